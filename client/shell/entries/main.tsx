@@ -1,0 +1,2 @@
+import { mountApp } from '../mount'
+mountApp('app')
