@@ -1,0 +1,48 @@
+import { describe, expect, it } from 'vitest'
+import { formatDate, formatDuration, formatSize } from './format'
+
+describe('formatDuration', () => {
+  it.each([
+    [59.9, '0:59'],
+    [3725, '1:02:05'],
+    [-1, '0:00'],
+    [Number.NaN, '0:00'],
+    [Number.POSITIVE_INFINITY, '0:00'],
+    [0, '0:00'],
+    [600, '10:00'],
+    [3600, '1:00:00'],
+    [36000 + 61, '10:01:01'],
+  ])('%s s → %s', (input, expected) => {
+    expect(formatDuration(input)).toBe(expected)
+  })
+})
+
+describe('formatSize', () => {
+  it.each([
+    [0, '0 B'],
+    [1023, '1023 B'],
+    [1024, '1.0 KB'],
+    [1536, '1.5 KB'],
+    [10 * 1024 - 1, '10.0 KB'],
+    [10485760, '10 MB'],
+    [2 ** 40, '1.0 TB'],
+    [2 ** 50, '1024 TB'],
+    [Number.NaN, '0 B'],
+    [-5, '0 B'],
+  ])('%s bytes → %s', (input, expected) => {
+    expect(formatSize(input)).toBe(expected)
+  })
+})
+
+describe('formatDate', () => {
+  const now = new Date(2025, 5, 10)
+  it.each([
+    ['2025-03-05T12:00:00', 'Mar 5'],
+    ['2024-03-05T12:00:00', 'Mar 5, 2024'],
+    ['2026-12-31T12:00:00', 'Dec 31, 2026'],
+    ['not a date', ''],
+    ['', ''],
+  ])('%s → %s', (input, expected) => {
+    expect(formatDate(input, now)).toBe(expected)
+  })
+})

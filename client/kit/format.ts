@@ -1,0 +1,38 @@
+// Formatters every screen uses for durations, byte sizes and dates.
+
+/** "m:ss" below an hour, "h:mm:ss" from there; anything unusable reads "0:00". */
+export function formatDuration(seconds: number): string {
+  if (typeof seconds !== 'number' || !Number.isFinite(seconds) || seconds < 0) return '0:00'
+  const whole = Math.trunc(seconds)
+  const h = Math.trunc(whole / 3600)
+  const m = Math.trunc((whole % 3600) / 60)
+  const s = whole % 60
+  const ss = String(s).padStart(2, '0')
+  return h > 0 ? `${h}:${String(m).padStart(2, '0')}:${ss}` : `${m}:${ss}`
+}
+
+const UNITS = ['KB', 'MB', 'GB', 'TB']
+
+/** "1023 B", "1.5 KB", "10 MB"; the largest unit is TB, so a petabyte reads "1024 TB". */
+export function formatSize(bytes: number): string {
+  if (typeof bytes !== 'number' || !Number.isFinite(bytes) || bytes < 0) return '0 B'
+  if (bytes < 1024) return `${Math.trunc(bytes)} B`
+  let value = bytes / 1024
+  let unit = 0
+  while (value >= 1024 && unit < UNITS.length - 1) {
+    value /= 1024
+    unit++
+  }
+  return `${value < 10 ? value.toFixed(1) : value.toFixed(0)} ${UNITS[unit]}`
+}
+
+const shortDate = new Intl.DateTimeFormat('en-US', { month: 'short', day: 'numeric' })
+const shortDateWithYear = new Intl.DateTimeFormat('en-US', { month: 'short', day: 'numeric', year: 'numeric' })
+
+/** "Mar 5" this year, "Mar 5, 2024" otherwise; an unreadable date gives "". */
+export function formatDate(value: string | null | undefined, now: Date = new Date()): string {
+  if (!value) return ''
+  const date = new Date(value)
+  if (Number.isNaN(date.getTime())) return ''
+  return date.getFullYear() === now.getFullYear() ? shortDate.format(date) : shortDateWithYear.format(date)
+}

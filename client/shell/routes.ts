@@ -1,0 +1,83 @@
+// Hash routes: the current route is the window address after "#", "/overview"
+// when empty; parameters after a prefix are URL-decoded.
+
+export type Page =
+  | { kind: 'overview' }
+  | { kind: 'recents' }
+  | { kind: 'library' }
+  | { kind: 'vaelos' }
+  | { kind: 'vaelo'; id: string }
+  | { kind: 'track'; id: string }
+  | { kind: 'shared' }
+  | { kind: 'sent' }
+  | { kind: 'messages' }
+  | { kind: 'calendar' }
+  | { kind: 'settings' }
+  | { kind: 'profile'; username: string }
+  | { kind: 'artists' }
+  | { kind: 'artist'; id: string }
+  | { kind: 'videos' }
+  | { kind: 'video'; id: string }
+  | { kind: 'inboxes' }
+  | { kind: 'workspaces' }
+  | { kind: 'workspace'; id: string }
+  | { kind: 'epk' }
+
+export const START_ROUTE = '/overview'
+
+/** The route named by a location hash ("#/library" → "/library"). */
+export function routeFromHash(hash: string): string {
+  const path = hash.startsWith('#') ? hash.slice(1) : hash
+  return path === '' ? START_ROUTE : path
+}
+
+export function hashForRoute(path: string): string {
+  return `#${path}`
+}
+
+const EXACT: Record<string, Page> = {
+  '/overview': { kind: 'overview' },
+  '/recents': { kind: 'recents' },
+  '/library': { kind: 'library' },
+  '/vaelos': { kind: 'vaelos' },
+  '/projects': { kind: 'vaelos' },
+  '/shared': { kind: 'shared' },
+  '/sent': { kind: 'sent' },
+  '/messages': { kind: 'messages' },
+  '/calendar': { kind: 'calendar' },
+  '/settings': { kind: 'settings' },
+  '/artists': { kind: 'artists' },
+  '/videos': { kind: 'videos' },
+  '/inboxes': { kind: 'inboxes' },
+  '/workspaces': { kind: 'workspaces' },
+  '/epk': { kind: 'epk' },
+}
+
+const WITH_PARAMETER: [prefix: string, make: (value: string) => Page][] = [
+  ['/vaelo/', (id) => ({ kind: 'vaelo', id })],
+  ['/project/', (id) => ({ kind: 'vaelo', id })],
+  ['/track/', (id) => ({ kind: 'track', id })],
+  ['/u/', (username) => ({ kind: 'profile', username })],
+  ['/artist/', (id) => ({ kind: 'artist', id })],
+  ['/video/', (id) => ({ kind: 'video', id })],
+  ['/workspace/', (id) => ({ kind: 'workspace', id })],
+]
+
+function decode(value: string): string {
+  try {
+    return decodeURIComponent(value)
+  } catch {
+    return value // a lone "%" is kept as typed rather than dropping the route
+  }
+}
+
+/** The page for a route; anything unknown (including "/stratosphere") is the library. */
+export function resolveRoute(path: string): Page {
+  const bare = path.split('?')[0]
+  const exact = EXACT[bare]
+  if (exact) return exact
+  for (const [prefix, make] of WITH_PARAMETER) {
+    if (bare.startsWith(prefix) && bare.length > prefix.length) return make(decode(bare.slice(prefix.length)))
+  }
+  return { kind: 'library' }
+}
