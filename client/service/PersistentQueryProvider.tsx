@@ -1,0 +1,41 @@
+import { IsRestoringProvider, QueryClientProvider, type QueryClient } from '@tanstack/react-query'
+import { useEffect, useState, type ReactNode } from 'react'
+import { getQueryClient, restoreQueryCache } from './queryClient'
+
+/**
+ * The window's query cache, restored from its snapshot before any load: while restoring,
+ * queries show nothing and wait; afterwards stale entries reload as usual and changes that
+ * waited offline are sent.
+ */
+export function PersistentQueryProvider({
+  client = getQueryClient(),
+  onRestored,
+  children,
+}: {
+  client?: QueryClient
+  onRestored?: () => void
+  children: ReactNode
+}) {
+  const [restoring, setRestoring] = useState(true)
+
+  useEffect(() => {
+    let live = true
+    void restoreQueryCache(client).then(() => {
+      void client.resumePausedMutations()
+      if (!live) return
+      setRestoring(false)
+      onRestored?.()
+    })
+    return () => {
+      live = false
+    }
+    // onRestored is read once: the restore happens once per window.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [client])
+
+  return (
+    <QueryClientProvider client={client}>
+      <IsRestoringProvider value={restoring}>{children}</IsRestoringProvider>
+    </QueryClientProvider>
+  )
+}

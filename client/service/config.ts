@@ -1,0 +1,114 @@
+// Per-window configuration of the service client. Every value is read at the moment a
+// request starts, so a workspace switch affects only requests started after it.
+
+export interface UploadProgress {
+  loaded: number
+  total: number
+}
+
+export type DirectUpload = (
+  storageKey: string,
+  file: Blob,
+  onProgress?: (progress: UploadProgress) => void,
+) => Promise<{ url: string }>
+
+export interface ClientConfig {
+  /** Service origin without a trailing "/"; empty means the page's own origin. */
+  baseUrl: string
+  getToken?: () => Promise<string | null | undefined> | string | null | undefined
+  directUpload?: DirectUpload
+}
+
+export interface OfflineDownloader {
+  download(trackId: string, audioUrl: string | null | undefined): Promise<void>
+  remove(trackId: string): Promise<void>
+  has(trackId: string): boolean
+}
+
+export interface MediaHooks {
+  resolveAudioSrc?: (trackId: string, audioUrl: string | null | undefined) => Promise<string | null>
+  offlineDownloader?: OfflineDownloader
+}
+
+export type UpdateCheckResult = 'ready' | 'none'
+
+export interface DesktopHost {
+  version: string
+  checkForUpdates(): Promise<UpdateCheckResult>
+  restart(): Promise<void>
+}
+
+export interface SpatialCapability {
+  available: boolean
+  renderer?: string
+  reason?: string
+  output?: string
+  headTracked?: boolean
+}
+
+export interface SpatialLoadOptions {
+  position: number
+  volume: number
+  autoplay: boolean
+}
+
+export interface SpatialBridge {
+  capability(): Promise<SpatialCapability>
+  load(url: string, options: SpatialLoadOptions): Promise<void>
+  play(): Promise<void>
+  pause(): Promise<void>
+  seek(seconds: number): Promise<void>
+  setVolume(volume: number): Promise<void>
+  stop(): Promise<void>
+  position(): Promise<number>
+  duration(): Promise<number>
+}
+
+const config: ClientConfig = { baseUrl: '' }
+let media: MediaHooks = {}
+let desktopHost: DesktopHost | null = null
+let spatialBridge: SpatialBridge | null = null
+let workspaceHeader: string | null = null
+
+/** Replaces only the keys present in `next`. */
+export function configureClient(next: Partial<ClientConfig>): void {
+  if ('baseUrl' in next) config.baseUrl = (next.baseUrl ?? '').replace(/\/$/, '')
+  if ('getToken' in next) config.getToken = next.getToken
+  if ('directUpload' in next) config.directUpload = next.directUpload
+}
+
+export function getClientConfig(): Readonly<ClientConfig> {
+  return config
+}
+
+export function configureMedia(next: MediaHooks): void {
+  media = { ...media, ...next }
+}
+
+export function getMediaHooks(): Readonly<MediaHooks> {
+  return media
+}
+
+export function setDesktopHost(host: DesktopHost | null): void {
+  desktopHost = host
+}
+
+export function getDesktopHost(): DesktopHost | null {
+  return desktopHost
+}
+
+export function setSpatialBridge(bridge: SpatialBridge | null): void {
+  spatialBridge = bridge
+}
+
+export function getSpatialBridge(): SpatialBridge | null {
+  return spatialBridge
+}
+
+export function setWorkspaceHeader(workspaceId: string | null | undefined): void {
+  workspaceHeader = workspaceId || null
+}
+
+export function getWorkspaceHeader(): string | null {
+  return workspaceHeader
+}

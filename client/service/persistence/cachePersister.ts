@@ -1,0 +1,223 @@
+import { hydrate, type Query, type QueryClient, type QueryCacheNotifyEvent } from '@tanstack/react-query'
+import { SnapshotStore, type StoredEntry } from './snapshotStore'
+
+export const SNAPSHOT_MAX_AGE_MS = 7 * 24 * 60 * 60 * 1000
+/** Bumped only when stored values stop matching what the program reads. */
+export const SNAPSHOT_VERSION_TAG = ''
+export const SNAPSHOT_WRITE_DELAY_MS = 1000
+
+export interface CachePersisterOptions {
+  store?: SnapshotStore
+  maxAgeMs?: number
+  tag?: string
+  writeDelayMs?: number
+  now?: () => number
+}
+
+/** Only entries whose last load succeeded are worth restoring. */
+function persistable(query: Query | undefined): query is Query {
+  return Boolean(query && query.state.status === 'success' && query.state.data !== undefined)
+}
+
+/** Events after which the stored form of an entry may differ. */
+function changesStoredForm(event: QueryCacheNotifyEvent): boolean {
+  if (event.type === 'added' || event.type === 'removed') return true
+  if (event.type !== 'updated') return false
+  const kind = event.action.type
+  return kind === 'success' || kind === 'error' || kind === 'setState'
+}
+
+/**
+ * Keeps one query cache and its snapshot in step: restores once before any load, then
+ * writes, at most once a second, only the entries that changed since the last write.
+ * With a large library cached, rewriting everything because one polled entry changed
+ * would stall the page.
+ */
+export class CachePersister {
+  readonly store: SnapshotStore
+  private readonly maxAgeMs: number
+  private readonly tag: string
+  private readonly writeDelayMs: number
+  private readonly now: () => number
+
+  private restoring: Promise<void> | null = null
+  private unsubscribe: (() => void) | null = null
+  private dirty = new Set<string>()
+  /** updatedAt of every stored entry, so an unchanged value is never rewritten. */
+  private written = new Map<string, number>()
+  private timer: ReturnType<typeof setTimeout> | null = null
+  /** Storage work runs one step at a time, in order. */
+  private chain: Promise<unknown> = Promise.resolve()
+  private disposed = false
+  /** Bumped by every clear; storage work begun for an older generation is dropped. */
+  private generation = 0
+
+  constructor(
+    readonly client: QueryClient,
+    options: CachePersisterOptions = {},
+  ) {
+    this.store = options.store ?? new SnapshotStore()
+    this.maxAgeMs = options.maxAgeMs ?? SNAPSHOT_MAX_AGE_MS
+    this.tag = options.tag ?? SNAPSHOT_VERSION_TAG
+    this.writeDelayMs = options.writeDelayMs ?? SNAPSHOT_WRITE_DELAY_MS
+    this.now = options.now ?? Date.now
+  }
+
+  /** Restores the snapshot once; later calls return the same promise. Never rejects. */
+  restore(): Promise<void> {
+    if (!this.restoring) {
+      const generation = this.generation
+      this.restoring = this.run(() => this.load(generation)).finally(() => this.subscribe())
+    }
+    return this.restoring
+  }
+
+  private async load(generation: number): Promise<void> {
+    if (!this.store.available) return
+    let snapshot
+    try {
+      snapshot = await this.store.read()
+    } catch {
+      await this.store.destroy()
+      return
+    }
+    // Cleared while reading: the snapshot belongs to the member or workspace just left.
+    if (!snapshot || generation !== this.generation) return
+    const { meta, entries } = snapshot
+    const expired =
+      !meta || typeof meta.time !== 'number' || !meta.time || this.now() - meta.time > this.maxAgeMs
+    if (expired || meta.tag !== this.tag) {
+      await this.store.destroy()
+      return
+    }
+    const restored = entries.filter(
+      (entry) => entry && typeof entry.hash === 'string' && Array.isArray(entry.key) && typeof entry.updatedAt === 'number',
+    )
+    hydrate(this.client, {
+      mutations: [],
+      queries: restored.map((entry) => ({
+        queryHash: entry.hash,
+        queryKey: entry.key,
+        dehydratedAt: meta.time,
+        state: {
+          data: entry.data,
+          dataUpdatedAt: entry.updatedAt,
+          dataUpdateCount: 1,
+          error: null,
+          errorUpdateCount: 0,
+          errorUpdatedAt: 0,
+          fetchFailureCount: 0,
+          fetchFailureReason: null,
+          fetchMeta: null,
+          isInvalidated: false,
+          status: 'success',
+          fetchStatus: 'idle',
+        },
+      })),
+    })
+    for (const entry of restored) this.written.set(entry.hash, entry.updatedAt)
+  }
+
+  private subscribe(): void {
+    if (this.disposed || this.unsubscribe) return
+    const cache = this.client.getQueryCache()
+    // Entries that were loaded or set while the snapshot was being read.
+    for (const query of cache.getAll()) {
+      if (this.written.get(query.queryHash) !== query.state.dataUpdatedAt) this.dirty.add(query.queryHash)
+    }
+    this.unsubscribe = cache.subscribe((event) => {
+      if (!changesStoredForm(event)) return
+      this.dirty.add(event.query.queryHash)
+      this.schedule()
+    })
+    if (this.dirty.size) this.schedule()
+  }
+
+  /** One write about a second after the first change; later changes ride along. */
+  private schedule(): void {
+    if (this.timer || this.disposed) return
+    this.timer = setTimeout(() => {
+      this.timer = null
+      void this.flush()
+    }, this.writeDelayMs)
+  }
+
+  /** Writes the changed entries now, as they are at this moment. */
+  flush(): Promise<void> {
+    if (this.timer) {
+      clearTimeout(this.timer)
+      this.timer = null
+    }
+    const hashes = [...this.dirty]
+    this.dirty.clear()
+    if (!hashes.length || !this.store.available) return this.chain.then(() => undefined)
+    const cache = this.client.getQueryCache()
+    const puts: StoredEntry[] = []
+    const deletes: string[] = []
+    for (const hash of hashes) {
+      const query = cache.get(hash)
+      if (persistable(query)) {
+        if (this.written.get(hash) === query.state.dataUpdatedAt) continue
+        puts.push({ hash, key: query.queryKey, data: query.state.data, updatedAt: query.state.dataUpdatedAt })
+      } else if (this.written.has(hash)) {
+        deletes.push(hash)
+      }
+    }
+    if (!puts.length && !deletes.length) return this.chain.then(() => undefined)
+    const generation = this.generation
+    return this.run(async () => {
+      if (generation !== this.generation) return
+      try {
+        const skipped = new Set(await this.store.write(puts, deletes, { time: this.now(), tag: this.tag }))
+        for (const entry of puts) if (!skipped.has(entry.hash)) this.written.set(entry.hash, entry.updatedAt)
+        for (const hash of skipped) this.written.delete(hash)
+        for (const hash of deletes) this.written.delete(hash)
+      } catch {
+        // A failed write (storage full) is not retried on its own; its entries ride along
+        // with the next write, so the snapshot catches up once there is room.
+        for (const hash of hashes) this.dirty.add(hash)
+      }
+    })
+  }
+
+  /**
+   * Clears the cache and the snapshot together (connect, sign-out, workspace switch), so
+   * no data of another member or workspace survives in either.
+   */
+  clear(): Promise<void> {
+    this.generation++
+    this.client.clear()
+    if (this.timer) {
+      clearTimeout(this.timer)
+      this.timer = null
+    }
+    this.dirty.clear()
+    this.written.clear()
+    if (!this.store.available) return Promise.resolve()
+    return this.run(async () => {
+      try {
+        await this.store.clear({ time: this.now(), tag: this.tag })
+      } catch {
+        await this.store.destroy()
+      }
+    })
+  }
+
+  dispose(): void {
+    this.disposed = true
+    this.unsubscribe?.()
+    this.unsubscribe = null
+    if (this.timer) clearTimeout(this.timer)
+    this.timer = null
+    this.store.close()
+  }
+
+  private run<T>(step: () => Promise<T>): Promise<void> {
+    const next = this.chain.then(step, step).then(
+      () => undefined,
+      () => undefined,
+    )
+    this.chain = next
+    return next
+  }
+}

@@ -1,0 +1,150 @@
+// The cache snapshot in IndexedDB: one record per query key, plus one record with the time
+// the snapshot was taken and its version tag. Local storage is not used: it holds 5 MiB
+// per origin in WebKit, which a library of a few thousand tracks with peaks outgrows.
+
+export const CACHE_DB_NAME = 'vaelo-desktop-cache'
+const DB_VERSION = 1
+const ENTRIES = 'entries'
+const META = 'meta'
+const META_KEY = 'snapshot'
+
+export interface StoredEntry {
+  /** The query hash, the record's key. */
+  hash: string
+  key: readonly unknown[]
+  data: unknown
+  /** When the value was loaded. */
+  updatedAt: number
+}
+
+export interface SnapshotMeta {
+  time: number
+  tag: string
+}
+
+export interface Snapshot {
+  meta: SnapshotMeta | null
+  entries: StoredEntry[]
+}
+
+function requestDone<T>(request: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result)
+    request.onerror = () => reject(request.error)
+  })
+}
+
+function transactionDone(tx: IDBTransaction): Promise<void> {
+  return new Promise((resolve, reject) => {
+    tx.oncomplete = () => resolve()
+    tx.onerror = () => reject(tx.error)
+    tx.onabort = () => reject(tx.error ?? new Error('The cache transaction was aborted.'))
+  })
+}
+
+export class SnapshotStore {
+  private db: Promise<IDBDatabase> | null = null
+
+  constructor(
+    private readonly factory: IDBFactory | undefined = globalThis.indexedDB,
+    readonly name: string = CACHE_DB_NAME,
+  ) {}
+
+  get available(): boolean {
+    return Boolean(this.factory)
+  }
+
+  private open(): Promise<IDBDatabase> {
+    if (!this.factory) return Promise.reject(new Error('IndexedDB is not available.'))
+    if (!this.db) {
+      const request = this.factory.open(this.name, DB_VERSION)
+      request.onupgradeneeded = () => {
+        const db = request.result
+        if (!db.objectStoreNames.contains(ENTRIES)) db.createObjectStore(ENTRIES, { keyPath: 'hash' })
+        if (!db.objectStoreNames.contains(META)) db.createObjectStore(META)
+      }
+      this.db = requestDone(request).then((db) => {
+        // Another window deleting or upgrading the database must not wait on us.
+        db.onversionchange = () => {
+          db.close()
+          this.db = null
+        }
+        db.onclose = () => {
+          this.db = null
+        }
+        return db
+      })
+      this.db.catch(() => {
+        this.db = null
+      })
+    }
+    return this.db
+  }
+
+  /** Everything stored, or null when there is no snapshot yet. */
+  async read(): Promise<Snapshot | null> {
+    const db = await this.open()
+    const tx = db.transaction([ENTRIES, META], 'readonly')
+    const [meta, entries] = await Promise.all([
+      requestDone(tx.objectStore(META).get(META_KEY)) as Promise<SnapshotMeta | undefined>,
+      requestDone(tx.objectStore(ENTRIES).getAll()) as Promise<StoredEntry[]>,
+    ])
+    if (!meta && entries.length === 0) return null
+    return { meta: meta ?? null, entries }
+  }
+
+  /**
+   * Puts the changed entries, deletes the dropped ones and stamps the snapshot, in one
+   * transaction: a failed write leaves the previous snapshot whole. Entries that cannot be
+   * stored (not cloneable) are skipped and reported back.
+   */
+  async write(puts: StoredEntry[], deletes: string[], meta: SnapshotMeta): Promise<string[]> {
+    const db = await this.open()
+    const tx = db.transaction([ENTRIES, META], 'readwrite')
+    const done = transactionDone(tx)
+    const entries = tx.objectStore(ENTRIES)
+    const skipped: string[] = []
+    for (const hash of deletes) entries.delete(hash)
+    for (const entry of puts) {
+      try {
+        entries.put(entry)
+      } catch {
+        skipped.push(entry.hash)
+        entries.delete(entry.hash)
+      }
+    }
+    tx.objectStore(META).put(meta, META_KEY)
+    await done
+    return skipped
+  }
+
+  /** Empties the snapshot and stamps it, so the next start restores nothing. */
+  async clear(meta: SnapshotMeta): Promise<void> {
+    const db = await this.open()
+    const tx = db.transaction([ENTRIES, META], 'readwrite')
+    const done = transactionDone(tx)
+    tx.objectStore(ENTRIES).clear()
+    tx.objectStore(META).put(meta, META_KEY)
+    await done
+  }
+
+  /** Deletes the whole database (an outdated or unreadable snapshot). */
+  async destroy(): Promise<void> {
+    if (!this.factory) return
+    const db = this.db
+    this.db = null
+    if (db) await db.then((d) => d.close()).catch(() => undefined)
+    await new Promise<void>((resolve) => {
+      const request = this.factory!.deleteDatabase(this.name)
+      request.onsuccess = () => resolve()
+      request.onerror = () => resolve()
+      request.onblocked = () => resolve()
+    })
+  }
+
+  close(): void {
+    const db = this.db
+    this.db = null
+    db?.then((d) => d.close()).catch(() => undefined)
+  }
+}
