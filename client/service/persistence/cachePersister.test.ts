@@ -1,0 +1,168 @@
+import { IDBFactory } from 'fake-indexeddb'
+import { QueryObserver, type QueryClient } from '@tanstack/react-query'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createQueryClient } from '../queryClient'
+import { CachePersister } from './cachePersister'
+import { SnapshotStore } from './snapshotStore'
+
+const DAY = 24 * 60 * 60 * 1000
+
+let factory: IDBFactory
+let opened: CachePersister[]
+
+beforeEach(() => {
+  factory = new IDBFactory()
+  opened = []
+})
+
+afterEach(() => {
+  for (const p of opened) {
+    p.dispose()
+    p.client.clear()
+  }
+})
+
+/** A window: its own client and persister over the shared (fake) IndexedDB. */
+function openWindow(options: { now?: () => number; writeDelayMs?: number; tag?: string } = {}) {
+  const client = createQueryClient()
+  const store = new SnapshotStore(factory)
+  const persister = new CachePersister(client, { store, writeDelayMs: 10, ...options })
+  opened.push(persister)
+  return { client, store, persister }
+}
+
+async function storedHashes(): Promise<string[]> {
+  const snapshot = await new SnapshotStore(factory).read()
+  return (snapshot?.entries ?? []).map((e) => e.hash).sort()
+}
+
+function failLoad(client: QueryClient, key: string[]) {
+  return client
+    .fetchQuery({ queryKey: key, queryFn: () => Promise.reject(new Error('offline')), retry: false, staleTime: 0 })
+    .catch(() => undefined)
+}
+
+describe('cache snapshot', () => {
+  it('restores successful entries into a new window and leaves out one whose last load failed', async () => {
+    const a = openWindow()
+    await a.persister.restore()
+    a.client.setQueryData(['me'], { id: 'u1', username: 'kim' })
+    a.client.setQueryData(['tracks'], [{ id: 't1', title: 'Añejo ✓' }])
+    a.client.setQueryData(['profile', 'x'], { username: 'x' })
+    await failLoad(a.client, ['profile', 'x'])
+    expect(a.client.getQueryData(['profile', 'x'])).toEqual({ username: 'x' })
+    await a.persister.flush()
+
+    const b = openWindow()
+    const newer = Date.now() + 60_000
+    b.client.setQueryData(['me'], { id: 'u1', username: 'newer' }, { updatedAt: newer })
+    await b.persister.restore()
+    expect(b.client.getQueryData(['tracks'])).toEqual([{ id: 't1', title: 'Añejo ✓' }])
+    expect(b.client.getQueryData(['me'])).toEqual({ id: 'u1', username: 'newer' })
+    expect(b.client.getQueryData(['profile', 'x'])).toBeUndefined()
+  })
+
+  it.each([
+    ['6 days old', 6 * DAY, '', true],
+    ['8 days old', 8 * DAY, '', false],
+    ['of another version', 0, 'v2', false],
+  ])('a snapshot %s is %s', async (_name, age, tag, restored) => {
+    const written = Date.now() - age
+    const a = openWindow({ now: () => written, tag })
+    await a.persister.restore()
+    a.client.setQueryData(['tracks'], [{ id: 't1' }])
+    await a.persister.flush()
+
+    const b = openWindow()
+    await b.persister.restore()
+    expect(b.client.getQueryData(['tracks']) !== undefined).toBe(restored)
+    expect(await storedHashes()).toEqual(restored ? ['["tracks"]'] : [])
+  })
+
+  it('deletes a snapshot it cannot read and starts empty', async () => {
+    // A database of the same name without the expected stores.
+    await new Promise<void>((resolve) => {
+      const request = factory.open('vaelo-desktop-cache', 1)
+      request.onsuccess = () => {
+        request.result.close()
+        resolve()
+      }
+    })
+    const w = openWindow()
+    await w.persister.restore()
+    expect(w.client.getQueryCache().getAll()).toEqual([])
+    w.client.setQueryData(['me'], { id: 'u' })
+    await w.persister.flush()
+    expect(await storedHashes()).toEqual(['["me"]'])
+  })
+
+  it('writes once, about a second after the first of two quick changes', async () => {
+    const w = openWindow({ writeDelayMs: 1000 })
+    await w.persister.restore()
+    const write = vi.spyOn(w.store, 'write')
+    const first = Date.now()
+    w.client.setQueryData(['me'], { id: 'u' })
+    await new Promise((r) => setTimeout(r, 200))
+    w.client.setQueryData(['tags'], [])
+    await vi.waitFor(() => expect(write).toHaveBeenCalledTimes(1), { timeout: 2000 })
+    expect(Date.now() - first).toBeGreaterThanOrEqual(950)
+    expect(write.mock.calls[0][0].map((e) => e.hash).sort()).toEqual(['["me"]', '["tags"]'])
+    await new Promise((r) => setTimeout(r, 100))
+    expect(write).toHaveBeenCalledTimes(1)
+  })
+
+  it('rewrites only the entries that changed, and deletes dropped ones', async () => {
+    const w = openWindow()
+    await w.persister.restore()
+    w.client.setQueryData(['tracks'], Array.from({ length: 500 }, (_, i) => ({ id: `t${i}` })))
+    w.client.setQueryData(['conversations'], [])
+    await w.persister.flush()
+    const write = vi.spyOn(w.store, 'write')
+
+    // A poll that brings the same answer changes the entry's time; the library is untouched.
+    w.client.setQueryData(['conversations'], [{ id: 'c1' }])
+    // Observers coming and going change nothing that is stored.
+    new QueryObserver(w.client, { queryKey: ['tracks'], enabled: false }).subscribe(() => {})()
+    await w.persister.flush()
+    expect(write).toHaveBeenCalledTimes(1)
+    expect(write.mock.calls[0][0].map((e) => e.hash)).toEqual(['["conversations"]'])
+
+    w.client.removeQueries({ queryKey: ['conversations'] })
+    await w.persister.flush()
+    expect(write.mock.calls[1][1]).toEqual(['["conversations"]'])
+    expect(await storedHashes()).toEqual(['["tracks"]'])
+  })
+
+  it('keeps entries of a failed write for the next one', async () => {
+    const w = openWindow()
+    await w.persister.restore()
+    const write = vi.spyOn(w.store, 'write').mockRejectedValueOnce(new DOMException('full', 'QuotaExceededError'))
+    w.client.setQueryData(['tracks'], [{ id: 't1' }])
+    await w.persister.flush()
+    w.client.setQueryData(['me'], { id: 'u' })
+    await w.persister.flush()
+    expect(write.mock.calls[1][0].map((e) => e.hash).sort()).toEqual(['["me"]', '["tracks"]'])
+    expect(await storedHashes()).toEqual(['["me"]', '["tracks"]'])
+  })
+
+  it('clears cache and snapshot together, also while a write is pending or the restore runs', async () => {
+    const a = openWindow()
+    await a.persister.restore()
+    a.client.setQueryData(['tracks'], [{ id: 't1' }])
+    await a.persister.flush()
+    a.client.setQueryData(['me'], { id: 'u1' })
+    await a.persister.clear()
+    await a.persister.flush()
+    expect(a.client.getQueryCache().getAll()).toEqual([])
+    expect(await storedHashes()).toEqual([])
+
+    a.client.setQueryData(['me'], { id: 'u2' })
+    await a.persister.flush()
+    const b = openWindow()
+    const restoring = b.persister.restore()
+    const cleared = b.persister.clear()
+    await Promise.all([restoring, cleared])
+    expect(b.client.getQueryData(['me'])).toBeUndefined()
+    expect(await storedHashes()).toEqual([])
+  })
+})
