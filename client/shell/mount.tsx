@@ -1,14 +1,46 @@
+import { StrictMode } from 'react'
 import { createRoot } from 'react-dom/client'
 import '../../ui/styles.css'
-import { buildSettings } from '../settings'
+import { isInsideHost } from '../host/invoke'
+import { PersistentQueryProvider, startServiceClient } from '../service'
+import { setHostOpener } from '../kit/openExternal'
+import { AppRoot } from './roots/AppRoot'
+import { CalendarRoot } from './roots/CalendarRoot'
+import { applyTheme, themeChoice } from './theme'
+import { forgetStoredWorkspace } from './workspace'
 
-// Placeholder roots until the window roots land; both entries share this module.
+function cookieTheme(): string | undefined {
+  try {
+    return /(?:^|;\s*)vaelo-theme=([^;]*)/.exec(document.cookie)?.[1]
+  } catch {
+    return undefined
+  }
+}
+
+/** Starts one window: service client, host hooks, remembered theme, then the root. */
 export function mountApp(kind: 'app' | 'calendar') {
+  forgetStoredWorkspace()
+  // Paint last session's theme before the member record is back, so there is no flash.
+  applyTheme(themeChoice({ theme: cookieTheme() }))
+
+  const inside = isInsideHost()
+  if (inside) {
+    setHostOpener(async (url) => (await import('../host/bridges/opener')).openUrl(url))
+  }
+  startServiceClient({
+    host: {
+      isInsideHost,
+      getVersion: async () => (await import('../host/bridges/app')).getVersion(),
+      checkForUpdates: async () => 'none',
+      relaunch: async () => (await import('../host/bridges/process')).relaunch(),
+    },
+  })
+
   const root = document.getElementById('root')
   if (!root) return
   createRoot(root).render(
-    <main className="flex h-full items-center justify-center text-lg text-zinc-300">
-      {kind === 'app' ? buildSettings.productName : `${buildSettings.productName} calendar`} {buildSettings.version}
-    </main>,
+    <StrictMode>
+      <PersistentQueryProvider>{kind === 'app' ? <AppRoot /> : <CalendarRoot />}</PersistentQueryProvider>
+    </StrictMode>,
   )
 }

@@ -31,7 +31,7 @@ export const ROUTE_FEATURE: Readonly<Record<string, string>> = {
   '/workspaces': 'workspaces',
 }
 
-export type Features = Record<string, boolean> | null | undefined
+export type Features = Readonly<Record<string, boolean | undefined>> | null | undefined
 
 /** A switch is on unless the service's record holds it as false (an unloaded record gates nothing). */
 export function featureOn(features: Features, key: string): boolean {

@@ -1,0 +1,102 @@
+import { useCallback, useEffect, useRef, useState } from 'react'
+import { useQuery } from '@tanstack/react-query'
+import { queries, setWorkspaceHeader, type User } from '../service'
+import { useShell } from '../kit/ShellContext'
+import { cx } from '../kit/cx'
+import { useStore } from '../kit/useStore'
+import { Header } from './Header'
+import { PageFor } from './pages/PageFor'
+import { Palette } from './Palette'
+import { isPaletteShortcut } from './palette'
+import { Sidebar } from './Sidebar'
+import { ShellOverlays } from './slots'
+import { workspaceGone, workspaceStore } from './workspace'
+
+const LARGE = '(min-width: 64rem)'
+
+/** Drops a workspace that left the member's list. */
+function useWorkspaceCheck() {
+  const { data: workspaces } = useQuery(queries.workspaces())
+  const current = useStore(workspaceStore, (s) => s.workspaceId)
+  useEffect(() => {
+    if (workspaceGone(current, workspaces)) {
+      workspaceStore.setState({ workspaceId: null })
+      setWorkspaceHeader(null)
+    }
+  }, [current, workspaces])
+}
+
+function Drawer({ open, onClose, user }: { open: boolean; onClose: () => void; user: User | null | undefined }) {
+  // Closed drawers stay mounted off-screen so their slide can run both ways.
+  return (
+    <div className={cx('fixed inset-0 z-40 lg:hidden', open ? '' : 'pointer-events-none')} aria-hidden={!open}>
+      <div
+        onClick={onClose}
+        data-testid="drawer-backdrop"
+        className={cx('absolute inset-0 bg-scrim backdrop-blur-sm transition-opacity duration-300', open ? 'opacity-100' : 'opacity-0')}
+      />
+      <div
+        className={cx(
+          'vaelo-drawer absolute inset-y-0 left-0 w-[288px] border-r border-line shadow-2xl',
+          open ? 'vaelo-drawer-open' : '',
+        )}
+        {...(!open ? { inert: true } : {})}
+      >
+        <Sidebar user={user} onNavigate={onClose} />
+      </div>
+    </div>
+  )
+}
+
+/** The signed-in window: sidebar, header, the route's page and the overlays. */
+export function Shell({ user }: { user: User | null | undefined }) {
+  const { pathname } = useShell()
+  const [drawerOpen, setDrawerOpen] = useState(false)
+  const [paletteOpen, setPaletteOpen] = useState(false)
+  const scroller = useRef<HTMLDivElement>(null)
+  useWorkspaceCheck()
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (!isPaletteShortcut(e)) return
+      e.preventDefault()
+      setPaletteOpen((o) => !o)
+    }
+    window.addEventListener('keydown', onKey)
+    return () => window.removeEventListener('keydown', onKey)
+  }, [])
+
+  // A drawer left open while the window grows past the breakpoint would trap focus.
+  useEffect(() => {
+    const media = window.matchMedia(LARGE)
+    const onChange = () => media.matches && setDrawerOpen(false)
+    media.addEventListener('change', onChange)
+    return () => media.removeEventListener('change', onChange)
+  }, [])
+
+  useEffect(() => {
+    scroller.current?.scrollTo({ top: 0 })
+  }, [pathname])
+
+  const closeDrawer = useCallback(() => setDrawerOpen(false), [])
+  const closePalette = useCallback(() => setPaletteOpen(false), [])
+
+  return (
+    <div className="flex h-full overflow-hidden bg-canvas">
+      <div className="hidden w-64 shrink-0 border-r border-line lg:block">
+        <Sidebar user={user} />
+      </div>
+      <Drawer open={drawerOpen} onClose={closeDrawer} user={user} />
+      <div className="flex min-w-0 flex-1 flex-col">
+        <Header onOpenDrawer={() => setDrawerOpen(true)} onOpenPalette={() => setPaletteOpen(true)} />
+        <main ref={scroller} className="min-h-0 flex-1 overflow-y-auto" data-testid="page">
+          <div className="mx-auto w-full max-w-[1180px] px-5 pt-8 pb-36 lg:px-10">
+            <PageFor route={pathname} user={user} />
+          </div>
+        </main>
+      </div>
+      {paletteOpen && <Palette onClose={closePalette} />}
+      <ShellOverlays />
+    </div>
+  )
+}

@@ -1,0 +1,316 @@
+import { useQuery, type UseQueryOptions } from '@tanstack/react-query'
+import type { ReactNode } from 'react'
+import { ApiError, queries, type Track, type User } from '../../service'
+import { Artwork } from '../../kit/Artwork'
+import { Avatar } from '../../kit/Avatar'
+import { Spinner } from '../../kit/Spinner'
+import { useShell } from '../../kit/ShellContext'
+import { formatDate, formatDuration, formatSize } from '../../kit/format'
+import { accountInitials } from '../identity'
+import type { Page } from '../routes'
+import { effectivePreset, term } from '../presets'
+import { EmptyState, PageHead } from './PageHead'
+import { TrackRows } from './TrackRows'
+
+// Plain pages over what the service's operations return, for routes whose screens
+// are simple lists or whose full screens arrive later.
+
+type AnyRecord = Record<string, unknown>
+
+function text(value: unknown): string {
+  return typeof value === 'string' ? value : typeof value === 'number' ? String(value) : ''
+}
+
+function titleOf(r: AnyRecord): string {
+  return text(r.name) || text(r.title) || text(r.displayName) || text(r.username) || text(r.id) || 'Untitled'
+}
+
+function subtitleOf(r: AnyRecord): string {
+  const parts = [text(r.artistName), text(r.description), r.username ? `@${text(r.username)}` : '', text(r.role), text(r.status)]
+  const when = text(r.updatedAt) || text(r.createdAt) || text(r.startsAt) || text(r.date)
+  if (when) parts.push(formatDate(when))
+  if (Array.isArray(r.trackIds)) parts.push(`${r.trackIds.length} tracks`)
+  if (Array.isArray(r.members)) parts.push(`${r.members.length} members`)
+  return parts.filter(Boolean).join(' · ')
+}
+
+function Loading() {
+  return (
+    <div className="flex justify-center py-16">
+      <Spinner size={22} />
+    </div>
+  )
+}
+
+function Failure({ error }: { error: unknown }) {
+  return <EmptyState title="Couldn’t load this page" text={error instanceof ApiError ? error.message : 'Check your connection and try again.'} />
+}
+
+/** Loads one query and renders its answer, with the usual loading and failure states. */
+function Loaded<T, K extends readonly unknown[]>({ options, children }: { options: UseQueryOptions<T, Error, T, K>; children: (data: T) => ReactNode }) {
+  const q = useQuery<T, Error, T, K>(options)
+  if (q.data !== undefined) return <>{children(q.data)}</>
+  if (q.isError) return <Failure error={q.error} />
+  return <Loading />
+}
+
+function RecordList({ items, route, empty }: { items: readonly AnyRecord[]; route?: (r: AnyRecord) => string | null; empty: string }) {
+  const { Link } = useShell()
+  if (items.length === 0) return <EmptyState title={empty} />
+  return (
+    <ul className="overflow-hidden rounded-xl border border-line bg-surface">
+      {items.map((r, i) => {
+        const to = route?.(r)
+        const cover = (r.cover ?? r.artwork ?? (r.target as AnyRecord | undefined)?.cover) as string[] | undefined
+        const body = (
+          <>
+            {cover ? <Artwork colors={cover} url={text(r.artworkUrl) || null} size={36} /> : <Avatar color={text(r.avatarColor) || text(r.color) || '#2f4156'} initials={accountInitials(titleOf(r), 'vaelo')} size={36} />}
+            <span className="min-w-0 flex-1">
+              <span className="block truncate text-[13.5px] font-medium text-ink">{titleOf(r)}</span>
+              <span className="block truncate text-[12px] text-ink-3">{subtitleOf(r)}</span>
+            </span>
+          </>
+        )
+        return (
+          <li key={text(r.id) || i} className="border-b border-line last:border-b-0">
+            {to ? (
+              <Link to={to} className="flex items-center gap-3.5 px-3.5 py-2.5 hover:bg-hover">
+                {body}
+              </Link>
+            ) : (
+              <div className="flex items-center gap-3.5 px-3.5 py-2.5">{body}</div>
+            )}
+          </li>
+        )
+      })}
+    </ul>
+  )
+}
+
+function Facts({ record }: { record: AnyRecord }) {
+  const rows = Object.entries(record).filter(([, v]) => typeof v === 'string' || typeof v === 'number' || typeof v === 'boolean')
+  return (
+    <dl className="grid grid-cols-[max-content_1fr] gap-x-6 gap-y-2 rounded-xl border border-line bg-surface p-5 text-[13px]">
+      {rows.map(([k, v]) => (
+        <div key={k} className="contents">
+          <dt className="text-ink-3">{k}</dt>
+          <dd className="truncate text-ink">{String(v)}</dd>
+        </div>
+      ))}
+    </dl>
+  )
+}
+
+const enc = encodeURIComponent
+const asRecords = (list: unknown) => (Array.isArray(list) ? (list as AnyRecord[]) : [])
+
+export function LibraryPage({ user }: { user: User | null | undefined }) {
+  const title = term(effectivePreset(user?.settings), 'library', 'Library')
+  return (
+    <div>
+      <PageHead eyebrow="Catalog" title={title} />
+      <Loaded options={queries.tracks()}>
+        {(tracks) => (tracks.length === 0 ? <EmptyState title="Your library is empty" text="Upload audio to start your catalog." /> : <TrackRows tracks={tracks} />)}
+      </Loaded>
+    </div>
+  )
+}
+
+export function VaelosPage({ user }: { user: User | null | undefined }) {
+  return (
+    <div>
+      <PageHead eyebrow="Catalog" title={term(effectivePreset(user?.settings), 'vaelos', 'Vaelos')} />
+      <Loaded options={queries.vaelos()}>
+        {(vaelos) => <RecordList items={asRecords(vaelos)} empty="No vaelos yet" route={(v) => `/${v.kind === 'project' ? 'project' : 'vaelo'}/${enc(text(v.id))}`} />}
+      </Loaded>
+    </div>
+  )
+}
+
+export function VaeloPage({ id }: { id: string }) {
+  const tracks = useQuery(queries.tracks()).data
+  return (
+    <Loaded options={queries.vaelo(id)}>
+      {(v) => {
+        const byId = new Map((tracks ?? []).map((t) => [t.id, t]))
+        const list = v.trackIds.map((tid) => byId.get(tid)).filter((t): t is Track => Boolean(t))
+        return (
+          <div>
+            <div className="mb-8 flex items-end gap-5">
+              <Artwork colors={v.cover} url={v.artworkUrl} size={132} rounded="rounded-xl" className="shadow-xl" />
+              <PageHead eyebrow={v.kind === 'project' ? 'project' : 'vaelo'} title={v.name}>
+                <span className="text-[12.5px] text-ink-3">{v.trackIds.length} tracks</span>
+              </PageHead>
+            </div>
+            {list.length === 0 ? <EmptyState title="No tracks in here yet" /> : <TrackRows tracks={list} />}
+          </div>
+        )
+      }}
+    </Loaded>
+  )
+}
+
+export function TrackPage({ id }: { id: string }) {
+  return (
+    <Loaded options={queries.track(id)}>
+      {(t) => (
+        <div>
+          <div className="mb-8 flex items-end gap-5">
+            <Artwork colors={t.artwork} url={t.artworkUrl} size={160} rounded="rounded-xl" className="shadow-xl" />
+            <div className="min-w-0">
+              <PageHead eyebrow="Track" title={t.title || 'Untitled'} />
+              <p className="-mt-4 text-[14px] text-ink-2">{t.artistName}</p>
+            </div>
+          </div>
+          <Facts
+            record={{
+              Length: formatDuration(t.durationSeconds),
+              Format: t.fileFormat,
+              Size: formatSize(t.fileSizeBytes),
+              Status: t.status,
+              Added: formatDate(t.addedAt),
+              BPM: t.analysis?.bpm ?? '—',
+              Key: t.analysis?.key ? `${t.analysis.key} ${t.analysis.scale ?? ''}`.trim() : '—',
+            }}
+          />
+        </div>
+      )}
+    </Loaded>
+  )
+}
+
+export function SharesPage({ box }: { box: 'received' | 'sent' }) {
+  return (
+    <div>
+      <PageHead eyebrow="Delivery" title={box === 'received' ? 'Shared with me' : 'Sent'} />
+      <Loaded options={box === 'received' ? queries.receivedShares() : queries.sentShares()}>
+        {(shares) => (
+          <RecordList
+            items={asRecords(shares).map((s) => ({
+              ...s,
+              name: text((s.target as AnyRecord | undefined)?.title) || 'a vaelo',
+              description: box === 'received' ? `from @${text(s.sharedByUsername)}` : s.sharedWithUsername ? `to @${text(s.sharedWithUsername)}` : 'link',
+            }))}
+            empty={box === 'received' ? 'Nothing shared with you yet' : 'Nothing sent yet'}
+            route={(s) => `/${text(s.targetType) || 'track'}/${enc(text(s.targetId))}`}
+          />
+        )}
+      </Loaded>
+    </div>
+  )
+}
+
+export function MessagesPage() {
+  return (
+    <div>
+      <PageHead eyebrow="Inbox" title="Messages" />
+      <Loaded options={queries.conversations()}>
+        {(list) => (
+          <RecordList
+            items={asRecords(list).map((c) => ({
+              ...c,
+              name: c.isGroup ? text(c.name) || 'Group' : text(c.otherName) || `@${text(c.otherUsername)}`,
+              description: text(c.lastMessagePreview),
+            }))}
+            empty="No conversations yet"
+          />
+        )}
+      </Loaded>
+    </div>
+  )
+}
+
+export function CalendarPage() {
+  return (
+    <div>
+      <PageHead eyebrow="Tools" title="Calendar" />
+      <Loaded options={queries.calendar()}>{(events) => <RecordList items={asRecords(events)} empty="Nothing planned yet" />}</Loaded>
+    </div>
+  )
+}
+
+export function SettingsPage({ user }: { user: User | null | undefined }) {
+  const { signOut } = useShell()
+  return (
+    <div>
+      <PageHead eyebrow="Account" title="Settings" />
+      {user && <Facts record={{ Username: `@${user.username ?? ''}`, 'Display name': user.displayName ?? '', Email: user.email ?? '' }} />}
+      <button type="button" onClick={signOut} className="mt-5 h-9 rounded-lg border border-line bg-raised px-4 text-[13px] hover:bg-hover">
+        Sign out
+      </button>
+    </div>
+  )
+}
+
+/** Profiles, roster, videos, inboxes, workspaces and the press kit. */
+export function MemberFeaturePage({ page, user }: { page: Page; user: User | null | undefined }) {
+  switch (page.kind) {
+    case 'profile':
+      return (
+        <div>
+          <Loaded options={queries.profile(page.username)}>
+            {(p) => (
+              <>
+                <PageHead eyebrow="Profile" title={text(p.displayName) || `@${p.username}`} />
+                <Facts record={p as AnyRecord} />
+              </>
+            )}
+          </Loaded>
+          <h2 className="mt-8 mb-3 text-[15px] font-semibold">Feed</h2>
+          <Loaded options={queries.profileFeed(page.username)}>{(posts) => <RecordList items={asRecords(posts)} empty="No posts yet" />}</Loaded>
+        </div>
+      )
+    case 'artists':
+      return (
+        <div>
+          <PageHead eyebrow="Catalog" title={term(effectivePreset(user?.settings), 'artists', 'Artists')} />
+          <Loaded options={queries.artists()}>{(list) => <RecordList items={asRecords(list)} empty="No artists yet" route={(a) => `/artist/${enc(text(a.id))}`} />}</Loaded>
+        </div>
+      )
+    case 'artist':
+      return <Loaded options={queries.artist(page.id)}>{(a) => <><PageHead eyebrow="Artist" title={titleOf(a as AnyRecord)} /><Facts record={a as AnyRecord} /></>}</Loaded>
+    case 'videos':
+      return (
+        <div>
+          <PageHead eyebrow="Catalog" title="Videos" />
+          <Loaded options={queries.videos()}>{(list) => <RecordList items={asRecords(list)} empty="No videos yet" route={(v) => `/video/${enc(text(v.id))}`} />}</Loaded>
+        </div>
+      )
+    case 'video':
+      return <Loaded options={queries.video(page.id)}>{(v) => <><PageHead eyebrow="Video" title={titleOf(v as AnyRecord)} /><Facts record={v as AnyRecord} /></>}</Loaded>
+    case 'inboxes':
+      return (
+        <div>
+          <PageHead eyebrow="Delivery" title={term(effectivePreset(user?.settings), 'inboxes', 'Inboxes')} />
+          <Loaded options={queries.inboxes()}>{(list) => <RecordList items={asRecords(list)} empty="No inboxes yet" />}</Loaded>
+        </div>
+      )
+    case 'workspaces':
+      return (
+        <div>
+          <PageHead eyebrow="Team" title="Workspaces" />
+          <Loaded options={queries.workspaces()}>{(list) => <RecordList items={asRecords(list)} empty="No workspaces yet" route={(w) => `/workspace/${enc(text(w.id))}`} />}</Loaded>
+        </div>
+      )
+    case 'workspace':
+      return (
+        <Loaded options={queries.workspace(page.id)}>
+          {(w) => (
+            <div>
+              <PageHead eyebrow="Workspace" title={w.name} />
+              <RecordList items={asRecords(w.members)} empty="No members yet" />
+            </div>
+          )}
+        </Loaded>
+      )
+    case 'epk':
+      return (
+        <div>
+          <PageHead eyebrow="Tools" title="Press kit" />
+          {user && <Facts record={{ Name: user.displayName ?? '', Username: `@${user.username ?? ''}`, Bio: user.bio ?? '', Headline: text(user.settings?.epkHeadline) }} />}
+        </div>
+      )
+    default:
+      return null
+  }
+}

@@ -1,0 +1,21 @@
+import { createStore } from '../kit/store'
+
+// The current workspace lives in memory only: a choice never survives a restart.
+
+export const WORKSPACE_STORAGE_KEY = 'vaelo-current-workspace'
+
+export const workspaceStore = createStore<{ workspaceId: string | null }>({ workspaceId: null })
+
+/** Older builds kept the choice in local storage; it must not come back. */
+export function forgetStoredWorkspace(storage: () => Storage | null = () => globalThis.localStorage ?? null): void {
+  try {
+    storage()?.removeItem(WORKSPACE_STORAGE_KEY)
+  } catch {
+    // storage may be blocked; there is nothing to forget then
+  }
+}
+
+/** Whether the current workspace must be dropped because the member's list no longer has it. */
+export function workspaceGone(current: string | null, list: readonly { id: string }[] | null | undefined): boolean {
+  return current !== null && Array.isArray(list) && !list.some((w) => w.id === current)
+}
