@@ -1,0 +1,142 @@
+#include "commands/command_handler.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace vaelo::host {
+namespace {
+
+// A channel that holds one result without a waiting reader. The sending side lives in the
+// posted task; if the task is dropped without running, the channel closes.
+struct ResultChannel {
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::optional<CommandResult> result;
+  bool closed = false;
+
+  void send(CommandResult r) {
+    std::lock_guard lock(mutex);
+    if (!result) result = std::move(r);
+    ready.notify_all();
+  }
+  void close() {
+    std::lock_guard lock(mutex);
+    closed = true;
+    ready.notify_all();
+  }
+  CommandResult receive() {
+    std::unique_lock lock(mutex);
+    ready.wait(lock, [&] { return result.has_value() || closed; });
+    if (result) return std::move(*result);
+    return CommandError{"receiving on a closed channel"};
+  }
+};
+
+class Sender {
+ public:
+  explicit Sender(std::shared_ptr<ResultChannel> channel) : channel_(std::move(channel)) {}
+  Sender(Sender&& other) noexcept = default;
+  Sender(const Sender&) = delete;
+  Sender& operator=(const Sender&) = delete;
+  ~Sender() {
+    if (channel_) channel_->close();
+  }
+  void send(CommandResult r) {
+    channel_->send(std::move(r));
+    channel_->close();
+    channel_.reset();
+  }
+
+ private:
+  std::shared_ptr<ResultChannel> channel_;
+};
+
+}  // namespace
+
+CommandHandler::CommandHandler(SpatialPlayer& player, MediaFramework& media, UiDispatcher& ui)
+    : player_(player), media_(media), ui_(ui) {}
+
+bool CommandHandler::handles(std::string_view name) const {
+  return std::find(kCommands.begin(), kCommands.end(), name) != kCommands.end();
+}
+
+void CommandHandler::handle(const CommandCall& call, Reply reply) {
+  const std::string& name = call.name;
+  if (name == "atmos_capability") {
+    // No device is examined: the host always offers its native renderer.
+    reply(nlohmann::json{{"available", true}, {"renderer", "native"}});
+  } else if (name == "atmos_load") {
+    load(call, std::move(reply));
+  } else if (name == "atmos_play") {
+    player_.play();
+    reply(nullptr);
+  } else if (name == "atmos_pause") {
+    player_.pause();
+    reply(nullptr);
+  } else if (name == "atmos_stop") {
+    player_.stop();
+    reply(nullptr);
+  } else if (name == "atmos_seek") {
+    player_.seek(requireNumber(call, "seconds"));
+    reply(nullptr);
+  } else if (name == "atmos_set_volume") {
+    player_.setVolume(requireNumber(call, "volume"));
+    reply(nullptr);
+  } else if (name == "atmos_position") {
+    reply(player_.position());
+  } else if (name == "atmos_duration") {
+    reply(player_.duration());
+  } else {
+    reply(CommandError{notFoundText(name)});
+  }
+}
+
+void CommandHandler::load(const CommandCall& call, Reply reply) {
+  // Every argument is read before anything happens, so a bad call changes nothing.
+  std::string url = requireString(call, "url");
+  double position = requireNumber(call, "position");
+  double volume = requireNumber(call, "volume");
+  bool autoplay = requireBool(call, "autoplay");
+
+  auto channel = std::make_shared<ResultChannel>();
+  auto sender = std::make_shared<Sender>(channel);
+  auto step = [this, sender, url, position, volume, autoplay] {
+    CommandResult result = CommandError{"not on main thread"};
+    try {
+      result = loadStep(url, position, volume, autoplay);
+    } catch (const std::exception& e) {
+      result = CommandError{e.what()};
+    }
+    sender->send(std::move(result));
+  };
+  if (ui_.onUiThread()) {
+    step();  // posting and then waiting here would wait for ourselves
+  } else {
+    try {
+      ui_.post(std::move(step));
+    } catch (const std::exception& e) {
+      reply(CommandError{e.what()});
+      return;
+    }
+  }
+  sender.reset();  // from here only the posted step may hold the sending side
+  reply(channel->receive());
+}
+
+CommandResult CommandHandler::loadStep(const std::string& url, double position, double volume, bool autoplay) {
+  if (!ui_.onUiThread()) return CommandError{"not on main thread"};
+  if (auto error = player_.load(media_, url, position, volume, autoplay)) return CommandError{*error};
+  return nlohmann::json(nullptr);
+}
+
+void registerSpatialCommands(CommandRouter& router, CommandHandler& handler) {
+  for (std::string_view name : CommandHandler::kCommands)
+    router.add(std::string(name), CommandKind::Program,
+               [&handler](const CommandCall& call, Reply reply) { handler.handle(call, std::move(reply)); });
+}
+
+}  // namespace vaelo::host
