@@ -1,0 +1,33 @@
+#include "api/access.hpp"
+
+#include "http/error.hpp"
+
+namespace vaelo::server {
+
+Scope scopeOf(Context& ctx) { return Scope{ctx.me().id, std::nullopt}; }
+
+std::optional<int64_t> findTrack(Connection& db, const Scope& scope, std::string_view uid) {
+  auto& st = db.prepare("SELECT id FROM tracks WHERE uid = ? AND " VAELO_SCOPE_SQL);
+  st.bind(uid, scope.workspaceId, scope.workspaceId, scope.memberId);
+  if (!st.step()) return std::nullopt;
+  auto id = st.i64(0);
+  st.reset();
+  return id;
+}
+
+int64_t requireTrack(Connection& db, const Scope& scope, std::string_view uid) {
+  auto id = findTrack(db, scope, uid);
+  if (!id) throw HttpError(404, "Track not found.");
+  return *id;
+}
+
+int64_t requireVaelo(Connection& db, const Scope& scope, std::string_view uid) {
+  auto& st = db.prepare("SELECT id FROM vaelos WHERE uid = ? AND " VAELO_SCOPE_SQL);
+  st.bind(uid, scope.workspaceId, scope.workspaceId, scope.memberId);
+  if (!st.step()) throw HttpError(404, "Vaelo not found.");
+  auto id = st.i64(0);
+  st.reset();
+  return id;
+}
+
+}  // namespace vaelo::server

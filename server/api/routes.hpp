@@ -1,0 +1,22 @@
+#pragma once
+#include "http/router.hpp"
+
+namespace vaelo::server {
+
+void registerAllRoutes(Router& router);
+
+// One per resource family, each in its own file under api/.
+void registerAccountRoutes(Router& router);   // account.cpp: me, profile, onboarding, features, avatar
+void registerKeyRoutes(Router& router);       // keys.cpp
+void registerFeedbackRoutes(Router& router);  // feedback.cpp
+void registerTagRoutes(Router& router);       // tags.cpp
+void registerTrackRoutes(Router& router);     // tracks.cpp
+void registerUploadRoutes(Router& router);    // uploads.cpp: presign, storage PUT, finalize, multipart
+void registerVersionRoutes(Router& router);   // versions.cpp: versions, alternates, artwork, lyrics
+void registerPlayRoutes(Router& router);      // plays.cpp: recordPlay, playStats, recents
+void registerCommentRoutes(Router& router);   // comments.cpp
+void registerVaeloRoutes(Router& router);     // vaelos.cpp
+void registerMediaRoutes(Router& router);     // media.cpp: presigned GET with ranges
+void registerPageRoutes(Router& router);      // pages.cpp: small HTML pages, update downloads
+
+}  // namespace vaelo::server

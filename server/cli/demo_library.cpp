@@ -1,0 +1,7 @@
+#include "app.hpp"
+
+namespace vaelo::server {
+
+void seedDemoLibrary(App&, Connection&, int64_t) {}
+
+}  // namespace vaelo::server

@@ -1,0 +1,110 @@
+#include "http/context.hpp"
+
+#include "http/error.hpp"
+
+#include <memory>
+
+namespace vaelo::server {
+
+const Member& Context::me() const {
+  if (!member) throw HttpError(401, "Your connection key is missing or no longer valid.");
+  return *member;
+}
+
+const std::string& Context::param(std::string_view name) const {
+  for (const auto& [k, v] : params_)
+    if (k == name) return v;
+  throw std::logic_error("route has no parameter " + std::string(name));
+}
+
+std::optional<std::string> Context::query(std::string_view name) const {
+  auto key = std::string(name);
+  if (!req.has_param(key)) return std::nullopt;
+  return req.get_param_value(key);
+}
+
+std::optional<std::string> Context::workspace() const {
+  auto v = req.get_header_value("x-vaelo-workspace");
+  if (v.empty()) return std::nullopt;
+  return v;
+}
+
+std::string Context::origin() const {
+  auto host = req.get_header_value("Host");
+  bool ok = !host.empty() && host.size() < 256;
+  for (char c : host) {
+    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                   c == '-' || c == ':' || c == '[' || c == ']';
+    if (!allowed) ok = false;
+  }
+  if (!ok) host = "127.0.0.1:" + std::to_string(app.boundPort);
+  return "http://" + host;
+}
+
+bool Context::isMultipart() const {
+  return req.get_header_value("Content-Type").rfind("multipart/form-data", 0) == 0;
+}
+
+void Context::loadBody(bool allowMultipart) {
+  if (!reader_) return;
+  if (isMultipart()) {
+    if (!allowMultipart) throw HttpError(415, "This request takes a JSON body, not a form.");
+    form_.emplace(readMultipart(*reader_, app.objects.tempDir()));
+    return;
+  }
+  bool tooLarge = false;
+  (*reader_)([&](const char* data, size_t length) {
+    if (rawBody_.size() + length > kMaxJsonBody) {
+      tooLarge = true;
+      return false;
+    }
+    rawBody_.append(data, length);
+    return true;
+  });
+  if (tooLarge) throw HttpError(413, "The request body is too large (16 MiB at most).");
+}
+
+const nlohmann::json& Context::json() {
+  if (json_) return *json_;
+  if (form_) throw HttpError(415, "This request takes a JSON body, not a form.");
+  bool blank = rawBody_.find_first_not_of(" \t\r\n") == std::string::npos;
+  if (blank) {
+    json_ = nlohmann::json::object();
+    return *json_;
+  }
+  auto parsed = nlohmann::json::parse(rawBody_, nullptr, false);
+  if (parsed.is_discarded()) throw HttpError(400, "The request body is not valid JSON.");
+  if (!parsed.is_object()) throw HttpError(400, "The request body must be a JSON object.");
+  json_ = std::move(parsed);
+  return *json_;
+}
+
+MultipartForm& Context::form() {
+  if (!form_) throw HttpError(400, "This request needs a multipart form.");
+  return *form_;
+}
+
+const httplib::ContentReader& Context::reader() const {
+  if (!reader_) throw HttpError(400, "This request needs a body.");
+  return *reader_;
+}
+
+void Context::sendJsonText(std::string body, int status) {
+  sendText(std::move(body), "application/json; charset=utf-8", status);
+}
+
+void Context::send(const nlohmann::json& body, int status) {
+  sendJsonText(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), status);
+}
+
+void Context::sendText(std::string body, const std::string& contentType, int status) {
+  res.status = status;
+  // Through a content provider, so httplib sends it as it is: compressing multi-megabyte
+  // track lists on every poll costs more than sending them over loopback.
+  auto data = std::make_shared<std::string>(std::move(body));
+  res.set_content_provider(data->size(), contentType, [data](size_t offset, size_t length, httplib::DataSink& sink) {
+    return sink.write(data->data() + offset, length);
+  });
+}
+
+}  // namespace vaelo::server

@@ -1,0 +1,132 @@
+#include "storage/objects.hpp"
+
+#include "http/error.hpp"
+#include "util/util.hpp"
+
+#include <system_error>
+
+namespace vaelo::server {
+
+namespace fs = std::filesystem;
+
+ObjectStore::ObjectStore(fs::path root) : root_(std::move(root)) {
+  fs::create_directories(root_ / ".tmp");
+  // Temporary files left by a killed upload are never an answered object: drop them.
+  std::error_code ec;
+  for (auto& entry : fs::directory_iterator(root_ / ".tmp", ec)) fs::remove(entry.path(), ec);
+}
+
+bool ObjectStore::isValidKey(std::string_view key) {
+  if (key.empty() || key.size() > 400 || key.front() == '/' || key.back() == '/') return false;
+  size_t start = 0;
+  while (start <= key.size()) {
+    size_t end = key.find('/', start);
+    if (end == std::string_view::npos) end = key.size();
+    auto segment = key.substr(start, end - start);
+    if (segment.empty() || segment == "." || segment == ".." || segment.front() == '.') return false;
+    for (char c : segment) {
+      bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                c == '_' || c == '.';
+      if (!ok) return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string ObjectStore::memberKey(int64_t memberId, std::string_view clientKey) {
+  if (!isValidKey(clientKey))
+    throw HttpError(400, "That storage key is not allowed: use letters, digits, “-”, “_”, “.” and “/”.");
+  return "m" + std::to_string(memberId) + "/" + std::string(clientKey);
+}
+
+std::string ObjectStore::newKey(int64_t memberId, std::string_view prefix, std::string_view extension) {
+  std::string key = "m" + std::to_string(memberId) + "/" + std::string(prefix) + "/" + newUuid();
+  if (!extension.empty()) key += "." + std::string(extension);
+  return key;
+}
+
+std::string ObjectStore::extensionOf(std::string_view name) {
+  auto slash = name.find_last_of("/\\");
+  if (slash != std::string_view::npos) name = name.substr(slash + 1);
+  auto dot = name.rfind('.');
+  auto ext = dot == std::string_view::npos ? name : name.substr(dot + 1);
+  std::string out = lowerAscii(ext);
+  for (char c : out)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return "";
+  return out.size() <= 8 ? out : "";
+}
+
+fs::path ObjectStore::pathOf(std::string_view key) const { return root_ / fs::path(std::string(key)); }
+
+std::optional<uint64_t> ObjectStore::size(std::string_view key) const {
+  if (!isValidKey(key)) return std::nullopt;
+  std::error_code ec;
+  auto p = pathOf(key);
+  if (!fs::is_regular_file(p, ec)) return std::nullopt;
+  auto n = fs::file_size(p, ec);
+  if (ec) return std::nullopt;
+  return n;
+}
+
+ObjectStore::Writer ObjectStore::create() { return Writer(*this, tempDir() / ("up-" + randomToken(20))); }
+
+ObjectStore::Writer::Writer(ObjectStore& store, fs::path temp) : store_(&store), temp_(std::move(temp)) {
+  file_ = std::fopen(temp_.c_str(), "wb");
+  if (!file_) failed_ = true;
+}
+
+ObjectStore::Writer::Writer(Writer&& other) noexcept
+    : store_(other.store_), temp_(std::move(other.temp_)), file_(other.file_), size_(other.size_),
+      failed_(other.failed_) {
+  other.file_ = nullptr;
+  other.temp_.clear();
+}
+
+ObjectStore::Writer::~Writer() {
+  if (file_) std::fclose(file_);
+  if (!temp_.empty()) {
+    std::error_code ec;
+    fs::remove(temp_, ec);
+  }
+}
+
+bool ObjectStore::Writer::write(const char* data, size_t length) {
+  if (failed_ || !file_) return false;
+  if (std::fwrite(data, 1, length, file_) != length) failed_ = true;
+  size_ += length;
+  return !failed_;
+}
+
+bool ObjectStore::Writer::commit(std::string_view key) {
+  if (!file_ || failed_) return false;
+  bool ok = std::fflush(file_) == 0;
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (!ok) return false;
+  if (!store_->adopt(temp_, key)) return false;
+  temp_.clear();
+  return true;
+}
+
+bool ObjectStore::adopt(const fs::path& temp, std::string_view key) {
+  if (!isValidKey(key)) return false;
+  std::error_code ec;
+  auto target = pathOf(key);
+  fs::create_directories(target.parent_path(), ec);
+  fs::rename(temp, target, ec);
+  return !ec;
+}
+
+bool ObjectStore::put(std::string_view key, std::string_view bytes) {
+  auto writer = create();
+  return writer.write(bytes.data(), bytes.size()) && writer.commit(key);
+}
+
+void ObjectStore::remove(std::string_view key) {
+  if (!isValidKey(key)) return;
+  std::error_code ec;
+  fs::remove(pathOf(key), ec);
+}
+
+}  // namespace vaelo::server

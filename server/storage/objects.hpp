@@ -1,0 +1,61 @@
+#pragma once
+// Object storage on disk under <data>/objects. Keys are relative paths of plain segments
+// ([A-Za-z0-9._-], no "..", no empty segment); every member's objects live under their own
+// "m<id>/" prefix, so a key sent by one member can never name another member's file.
+// Writes go to a temporary file and are renamed into place, so a reader (or a restart after a
+// kill) sees either the whole object or none.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vaelo::server {
+
+class ObjectStore {
+ public:
+  class Writer {
+   public:
+    Writer(ObjectStore& store, std::filesystem::path temp);
+    Writer(Writer&& other) noexcept;
+    Writer& operator=(Writer&&) = delete;
+    ~Writer();
+    bool write(const char* data, size_t length);
+    uint64_t size() const { return size_; }
+    // Closes the file and renames it to the key; false when the disk refused.
+    bool commit(std::string_view key);
+    const std::filesystem::path& tempPath() const { return temp_; }
+
+   private:
+    ObjectStore* store_;
+    std::filesystem::path temp_;
+    std::FILE* file_ = nullptr;
+    uint64_t size_ = 0;
+    bool failed_ = false;
+  };
+
+  explicit ObjectStore(std::filesystem::path root);
+
+  static bool isValidKey(std::string_view key);
+  // The member-scoped key for a key the interface chose; throws a 400 HttpError when unusable.
+  static std::string memberKey(int64_t memberId, std::string_view clientKey);
+  // A fresh member-scoped key "<prefix>/<uuid>.<ext>".
+  static std::string newKey(int64_t memberId, std::string_view prefix, std::string_view extension);
+  static std::string extensionOf(std::string_view name);  // lower-cased text after the last "."
+
+  std::filesystem::path pathOf(std::string_view key) const;
+  std::optional<uint64_t> size(std::string_view key) const;
+  bool exists(std::string_view key) const { return size(key).has_value(); }
+  Writer create();
+  bool put(std::string_view key, std::string_view bytes);
+  // Moves a finished temporary file (an upload part) into place under the key.
+  bool adopt(const std::filesystem::path& temp, std::string_view key);
+  void remove(std::string_view key);
+  std::filesystem::path tempDir() const { return root_ / ".tmp"; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace vaelo::server

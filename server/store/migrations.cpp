@@ -1,0 +1,12 @@
+#include "store/migrations.hpp"
+
+namespace vaelo::server {
+
+std::vector<Migration> allMigrations() {
+  std::vector<Migration> all = catalogueMigrations();
+  // Further families append their lists here, e.g.:
+  //   for (auto& m : sharingMigrations()) all.push_back(m);
+  return all;
+}
+
+}  // namespace vaelo::server
