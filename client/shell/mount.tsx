@@ -2,6 +2,7 @@ import { StrictMode } from 'react'
 import { createRoot } from 'react-dom/client'
 import '../../ui/styles.css'
 import { isInsideHost } from '../host/invoke'
+import { createSpatialBridge } from '../host/spatial'
 import { PersistentQueryProvider, startServiceClient } from '../service'
 import { setHostOpener } from '../kit/openExternal'
 import { AppRoot } from './roots/AppRoot'
@@ -28,10 +29,11 @@ export function mountApp(kind: 'app' | 'calendar') {
     setHostOpener(async (url) => (await import('../host/bridges/opener')).openUrl(url))
   }
   startServiceClient({
+    spatialBridge: createSpatialBridge() ?? undefined,
     host: {
       isInsideHost,
       getVersion: async () => (await import('../host/bridges/app')).getVersion(),
-      checkForUpdates: async () => 'none',
+      checkForUpdates: async () => (await import('../host/bridges/updater')).checkForUpdates(),
       relaunch: async () => (await import('../host/bridges/process')).relaunch(),
     },
   })

@@ -1,5 +1,5 @@
 import { useQuery } from '@tanstack/react-query'
-import { ArrowRight, Bell, Folder, MessageCircle, Play, Share2, Upload } from 'lucide-react'
+import { ArrowRight, Bell, CheckCircle2, Folder, MessageCircle, Play, Share2, Upload } from 'lucide-react'
 import type { ReactNode } from 'react'
 import { queries, type Track, type User } from '../../service'
 import { Artwork } from '../../kit/Artwork'
@@ -31,7 +31,12 @@ function Section({ title, aside, children }: { title: ReactNode; aside?: ReactNo
 function NeedsList({ items }: { items: NeedsItem[] }) {
   const { navigate } = useShell()
   if (items.length === 0) {
-    return <p className="rounded-xl border border-line bg-surface px-4 py-5 text-[13px] text-ink-3">You’re all caught up.</p>
+    return (
+      <div className="flex min-h-24 flex-1 flex-col items-center justify-center gap-2 rounded-xl border border-line bg-surface px-4 py-6 text-[13px] text-ink-3">
+        <CheckCircle2 size={22} className="text-good" aria-hidden="true" />
+        You’re all caught up.
+      </div>
+    )
   }
   return (
     <ul className="overflow-hidden rounded-xl border border-line bg-surface">
@@ -83,7 +88,7 @@ export function OverviewPage({ user }: { user: User | null | undefined }) {
       <h1 className="text-[28px] font-semibold tracking-tight">{greeting(new Date().getHours(), user)}</h1>
 
       <div className="mt-6 grid gap-4 lg:grid-cols-[minmax(0,1fr)_300px]">
-        <div className="order-2 lg:order-1">
+        <div className="order-2 flex flex-col lg:order-1">
           <div className="mb-3 flex items-baseline gap-2">
             <h2 className="text-[15px] font-semibold">Needs you today</h2>
             <span className="rounded-full bg-raised px-2 py-px text-[11.5px] tabular-nums text-ink-2">{items.length}</span>

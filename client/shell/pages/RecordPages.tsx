@@ -220,10 +220,10 @@ export function MessagesPage() {
   )
 }
 
-export function CalendarPage() {
+export function CalendarPage({ eyebrow = 'Tools' }: { eyebrow?: string }) {
   return (
     <div>
-      <PageHead eyebrow="Tools" title="Calendar" />
+      <PageHead eyebrow={eyebrow} title="Calendar" />
       <Loaded options={queries.calendar()}>{(events) => <RecordList items={asRecords(events)} empty="Nothing planned yet" />}</Loaded>
     </div>
   )

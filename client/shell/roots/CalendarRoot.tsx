@@ -15,7 +15,7 @@ import { useWindowKey } from './useWindowKey'
 
 /** The calendar body; the full calendar screen replaces this stand-in. */
 function CalendarBody() {
-  return <CalendarPage />
+  return <CalendarPage eyebrow="Plan" />
 }
 
 function CalendarWindow({ settings }: { settings: Record<string, unknown> | null | undefined }) {
