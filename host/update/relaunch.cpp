@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -104,19 +103,23 @@ void RelaunchPlan::spawnDetached(std::optional<std::uint16_t> port, std::chrono:
     setsid();
     pid_t grandchild = fork();
     if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
-    close(report[0]);
-    // Nothing but stdin/stdout/stderr (and the report pipe, closed by exec) crosses into the new program;
-    // an inherited listening socket would keep the port held for ever.
-    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-      for (int fd = 3; fd < 65536; ++fd)
-        if (fd != report[1]) close(fd);
+    // Nothing but stdin/stdout/stderr (and the report pipe, closed by exec) crosses into the new
+    // program, and descriptors are closed now rather than at exec: an inherited listening socket
+    // would hold the very port this process is about to wait for.
+    int reportFd = report[1];
+    if (reportFd != 3) {
+      if (dup3(reportFd, 3, O_CLOEXEC) < 0) _exit(1);
+      reportFd = 3;
+    }
+    if (close_range(4, ~0U, 0) != 0) {
+      for (int fd = 4; fd < 65536; ++fd) close(fd);
     }
     if (port) {
       for (long waited = 0; waited < waitMs && !portFree(*port); waited += 50) sleepMs(50);
     }
     execve(path.c_str(), argv.data(), envp.data());
     int error = errno;
-    writeAll(report[1], &error, sizeof error);
+    writeAll(reportFd, &error, sizeof error);
     _exit(127);
   }
   close(report[1]);

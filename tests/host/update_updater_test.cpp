@@ -5,10 +5,14 @@
 
 #include <map>
 #include <mutex>
+#include <future>
 #include <thread>
 
 #include "update/http_get.h"
+#include "commands/command_router.h"
+#include "commands/permission_set.h"
 #include "update/update_error.h"
+#include "update/updater_service.h"
 #include "update/updater.h"
 #include "update_test_support.h"
 
@@ -200,4 +204,40 @@ TEST_F(UpdaterTest, LoopbackRuleForTheEndpoint) {
   for (const char* bad : {"http://example.com/x", "http://127.evil.example/x", "http://localhost.example.com/x",
                           "ftp://localhost/x", "file:///etc/passwd", "not a url", ""})
     EXPECT_FALSE(isSecureOrLoopback(bad)) << bad;
+}
+
+TEST_F(UpdaterTest, ChannelServicesHandOutAHandleAndInstallByItsId) {
+  const std::string origin = "http://localhost:1430";
+  vaelo::host::CommandRouter router(vaelo::host::PermissionSet::forProgram(origin), origin);
+  vaelo::host::registerUpdaterServices(router, std::make_shared<Updater>(updater()));
+  auto call = [&](const std::string& name, nlohmann::json args) {
+    std::promise<vaelo::host::CommandResult> answer;
+    router.dispatch({name, std::move(args), "main", origin}, [&](vaelo::host::CommandResult r) { answer.set_value(r); });
+    return answer.get_future().get();
+  };
+  auto error = [](const vaelo::host::CommandResult& r) {
+    auto* e = std::get_if<vaelo::host::CommandError>(&r);
+    return e ? e->message : "(answered)";
+  };
+
+  manifest({{"version", "0.8.0"}});
+  EXPECT_EQ(std::get<nlohmann::json>(call("updater.check", nlohmann::json::object())), nullptr);
+
+  std::string signature = publish("/r.tar.gz", program("from the channel"), keys);
+  nlohmann::json body = {{"version", "0.9.1"}, {"notes", "Fixes"}, {"url", server.url("/r.tar.gz")}, {"signature", signature}};
+  manifest(body);
+  auto handle = std::get<nlohmann::json>(call("updater.check", nlohmann::json::object()));
+  EXPECT_EQ(handle, (nlohmann::json{{"id", 1}, {"currentVersion", "0.8.0"}, {"version", "0.9.1"}, {"date", nullptr},
+                                    {"body", "Fixes"}, {"rawJson", body}}));
+
+  EXPECT_EQ(error(call("updater.download_and_install", nlohmann::json::object())),
+            "missing argument `id` for command `updater.download_and_install`");
+  EXPECT_EQ(error(call("updater.download_and_install", {{"id", 99}})), "no update with id 99");
+  EXPECT_EQ(readText(executable), "version 0.8.0");
+
+  EXPECT_EQ(std::get<nlohmann::json>(call("updater.download_and_install", {{"id", handle["id"]}})), nullptr);
+  EXPECT_EQ(readText(executable), "from the channel");
+
+  manifest({{"version", "0.9.2"}, {"url", server.url("/r.tar.gz")}});
+  EXPECT_EQ(error(call("updater.check", nlohmann::json::object())), "the `signature` field was not set on the updater response");
 }
