@@ -19,6 +19,27 @@ function persistable(query: Query | undefined): query is Query {
   return Boolean(query && query.state.status === 'success' && query.state.data !== undefined)
 }
 
+function toJson(query: Query): string | null {
+  try {
+    return JSON.stringify(query.state.data) ?? null
+  } catch {
+    return null
+  }
+}
+
+/** The stored value, or undefined when the record is damaged. */
+function parseEntry(entry: StoredEntry | undefined): unknown {
+  if (!entry || typeof entry.hash !== 'string' || !Array.isArray(entry.key) || typeof entry.updatedAt !== 'number') {
+    return undefined
+  }
+  if (typeof entry.json !== 'string') return undefined
+  try {
+    return JSON.parse(entry.json) ?? null
+  } catch {
+    return undefined
+  }
+}
+
 /** Events after which the stored form of an entry may differ. */
 function changesStoredForm(event: QueryCacheNotifyEvent): boolean {
   if (event.type === 'added' || event.type === 'removed') return true
@@ -72,9 +93,13 @@ export class CachePersister {
     return this.restoring
   }
 
+  /** How the last restore went: entries restored and where the time went. */
+  restoreStats: { entries: number; readMs: number; parseMs: number } | null = null
+
   private async load(generation: number): Promise<void> {
     if (!this.store.available) return
     let snapshot
+    const started = performance.now()
     try {
       snapshot = await this.store.read()
     } catch {
@@ -90,17 +115,26 @@ export class CachePersister {
       await this.store.destroy()
       return
     }
-    const restored = entries.filter(
-      (entry) => entry && typeof entry.hash === 'string' && Array.isArray(entry.key) && typeof entry.updatedAt === 'number',
-    )
+    const readMs = performance.now() - started
+    const restored: { entry: StoredEntry; data: unknown }[] = []
+    for (const entry of entries) {
+      const data = parseEntry(entry)
+      if (data !== undefined) restored.push({ entry, data })
+      else if (entry && typeof entry.hash === 'string') {
+        // Unreadable record: forget it at the next write.
+        this.written.set(entry.hash, -1)
+        this.dirty.add(entry.hash)
+      }
+    }
+    this.restoreStats = { entries: restored.length, readMs, parseMs: performance.now() - started - readMs }
     hydrate(this.client, {
       mutations: [],
-      queries: restored.map((entry) => ({
+      queries: restored.map(({ entry, data }) => ({
         queryHash: entry.hash,
         queryKey: entry.key,
         dehydratedAt: meta.time,
         state: {
-          data: entry.data,
+          data,
           dataUpdatedAt: entry.updatedAt,
           dataUpdateCount: 1,
           error: null,
@@ -115,7 +149,7 @@ export class CachePersister {
         },
       })),
     })
-    for (const entry of restored) this.written.set(entry.hash, entry.updatedAt)
+    for (const { entry } of restored) this.written.set(entry.hash, entry.updatedAt)
   }
 
   private subscribe(): void {
@@ -158,19 +192,22 @@ export class CachePersister {
       const query = cache.get(hash)
       if (persistable(query)) {
         if (this.written.get(hash) === query.state.dataUpdatedAt) continue
-        puts.push({ hash, key: query.queryKey, data: query.state.data, updatedAt: query.state.dataUpdatedAt })
-      } else if (this.written.has(hash)) {
-        deletes.push(hash)
+        const json = toJson(query)
+        if (json !== null) {
+          puts.push({ hash, key: query.queryKey, json, updatedAt: query.state.dataUpdatedAt })
+          continue
+        }
       }
+      // Gone, failed, or not expressible as JSON: not part of the snapshot.
+      if (this.written.has(hash)) deletes.push(hash)
     }
     if (!puts.length && !deletes.length) return this.chain.then(() => undefined)
     const generation = this.generation
     return this.run(async () => {
       if (generation !== this.generation) return
       try {
-        const skipped = new Set(await this.store.write(puts, deletes, { time: this.now(), tag: this.tag }))
-        for (const entry of puts) if (!skipped.has(entry.hash)) this.written.set(entry.hash, entry.updatedAt)
-        for (const hash of skipped) this.written.delete(hash)
+        await this.store.write(puts, deletes, { time: this.now(), tag: this.tag })
+        for (const entry of puts) this.written.set(entry.hash, entry.updatedAt)
         for (const hash of deletes) this.written.delete(hash)
       } catch {
         // A failed write (storage full) is not retried on its own; its entries ride along

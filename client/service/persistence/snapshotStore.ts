@@ -12,7 +12,11 @@ export interface StoredEntry {
   /** The query hash, the record's key. */
   hash: string
   key: readonly unknown[]
-  data: unknown
+  /**
+   * The value as JSON text. Reading back one long text and parsing it is several times
+   * faster in WebKit and Chromium than the structured clone of a list of 50,000 tracks.
+   */
+  json: string
   /** When the value was loaded. */
   updatedAt: number
 }
@@ -95,27 +99,17 @@ export class SnapshotStore {
 
   /**
    * Puts the changed entries, deletes the dropped ones and stamps the snapshot, in one
-   * transaction: a failed write leaves the previous snapshot whole. Entries that cannot be
-   * stored (not cloneable) are skipped and reported back.
+   * transaction: a failed write leaves the previous snapshot whole.
    */
-  async write(puts: StoredEntry[], deletes: string[], meta: SnapshotMeta): Promise<string[]> {
+  async write(puts: StoredEntry[], deletes: string[], meta: SnapshotMeta): Promise<void> {
     const db = await this.open()
     const tx = db.transaction([ENTRIES, META], 'readwrite')
     const done = transactionDone(tx)
     const entries = tx.objectStore(ENTRIES)
-    const skipped: string[] = []
     for (const hash of deletes) entries.delete(hash)
-    for (const entry of puts) {
-      try {
-        entries.put(entry)
-      } catch {
-        skipped.push(entry.hash)
-        entries.delete(entry.hash)
-      }
-    }
+    for (const entry of puts) entries.put(entry)
     tx.objectStore(META).put(meta, META_KEY)
     await done
-    return skipped
   }
 
   /** Empties the snapshot and stamps it, so the next start restores nothing. */

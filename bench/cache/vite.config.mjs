@@ -1,0 +1,17 @@
+import { defineConfig } from 'vite'
+import { fileURLToPath } from 'node:url'
+import { loadBuildSettings } from '../../scripts/build-settings.js'
+
+// The cache benchmark's own page, served beside the built interface (same origin, so both
+// see the same IndexedDB).
+export default defineConfig({
+  root: fileURLToPath(new URL('./page', import.meta.url)),
+  base: '/bench/',
+  logLevel: 'warn',
+  define: { __VAELO_SETTINGS__: JSON.stringify(loadBuildSettings()) },
+  build: {
+    outDir: process.env.BENCH_OUT ?? fileURLToPath(new URL('./.page-dist', import.meta.url)),
+    emptyOutDir: true,
+    chunkSizeWarningLimit: 4096,
+  },
+})
