@@ -1,0 +1,77 @@
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { seedKey, startStack } from './harness'
+
+let stack: Awaited<ReturnType<typeof startStack>>
+let key: string
+beforeAll(async () => {
+  stack = await startStack()
+  key = await stack.service.addOnboardedMember('nova', { displayName: 'Nova Lane' })
+})
+afterAll(async () => {
+  await stack?.stop()
+})
+
+const themeCookie = async (page: import('playwright-core').Page) =>
+  (await page.context().cookies()).find((c) => c.name === 'vaelo-theme')
+
+describe('shell', () => {
+  it('applies the member’s theme, writes the cookie and follows the system in "system" mode', async () => {
+    await stack.service.call(key, 'PATCH', '/api/me', { settings: { theme: 'light' } })
+    const { page, context } = await stack.open()
+    await seedKey(page, key)
+    await expect.poll(() => page.evaluate(() => document.documentElement.dataset.theme ?? 'dark')).toBe('light')
+    const cookie = await themeCookie(page)
+    expect(cookie).toMatchObject({ value: 'light', path: '/', sameSite: 'Lax' })
+    expect(cookie!.expires - Date.now() / 1000).toBeGreaterThan(31536000 - 120)
+
+    await context.close()
+
+    // A fresh window (the first one's cached profile is still fresh and would not reload).
+    await stack.service.call(key, 'PATCH', '/api/me', { settings: { theme: 'system' } })
+    const second = await stack.open()
+    await second.page.emulateMedia({ colorScheme: 'dark' })
+    await seedKey(second.page, key)
+    await expect.poll(async () => (await themeCookie(second.page))?.value).toBe('system')
+    const applied = () => second.page.evaluate(() => document.documentElement.dataset.theme ?? 'dark')
+    expect(await applied()).toBe('dark')
+    await second.page.emulateMedia({ colorScheme: 'light' })
+    await expect.poll(applied).toBe('light')
+    await second.page.emulateMedia({ colorScheme: 'dark' })
+    await expect.poll(applied).toBe('dark')
+    await second.context.close()
+    await stack.service.call(key, 'PATCH', '/api/me', { settings: { theme: 'dark' } })
+  })
+
+  it('routes by the address fragment, and forgets a stored workspace at start', async () => {
+    const { page, context } = await stack.open()
+    await page.evaluate(() => localStorage.setItem('vaelo-current-workspace', 'w_old'))
+    await seedKey(page, key)
+    await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toMatch(/, Nova\.$/)
+    expect(await page.evaluate(() => localStorage.getItem('vaelo-current-workspace'))).toBeNull()
+
+    await page.getByRole('link', { name: 'Recents' }).first().click()
+    await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toBe('Recents')
+    expect(page.url()).toMatch(/#\/recents$/)
+    expect(await page.getByRole('link', { name: 'Recents' }).first().getAttribute('aria-current')).toBe('page')
+    await page.goBack()
+    await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toMatch(/, Nova\.$/)
+    await context.close()
+  })
+
+  it('opens from the saved snapshot when the service is gone', async () => {
+    const { page, context } = await stack.open()
+    await seedKey(page, key)
+    await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toMatch(/, Nova\.$/)
+    // The snapshot is written about a second after the last change.
+    await page.waitForTimeout(1800)
+    await stack.service.stop()
+    try {
+      await page.reload()
+      await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toMatch(/, Nova\.$/)
+      expect(await page.getByRole('button', { name: /Nova Lane/ }).isVisible()).toBe(true)
+    } finally {
+      await context.close()
+      await stack.service.start()
+    }
+  })
+})
