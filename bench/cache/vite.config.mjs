@@ -1,5 +1,7 @@
 import { defineConfig } from 'vite'
 import { fileURLToPath } from 'node:url'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
 import { loadBuildSettings } from '../../scripts/build-settings.js'
 
 // The cache benchmark's own page, served beside the built interface (same origin, so both
@@ -10,7 +12,7 @@ export default defineConfig({
   logLevel: 'warn',
   define: { __VAELO_SETTINGS__: JSON.stringify(loadBuildSettings()) },
   build: {
-    outDir: process.env.BENCH_OUT ?? fileURLToPath(new URL('./.page-dist', import.meta.url)),
+    outDir: process.env.BENCH_OUT ?? join(tmpdir(), 'vaelo-cache-bench-page'),
     emptyOutDir: true,
     chunkSizeWarningLimit: 4096,
   },
