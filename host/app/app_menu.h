@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace vaelo::host {
+
+// The standard items of the menu bar. Each platform maps them to its own items; one
+// without a counterpart (Services, Hide Others, Show All on Linux) is left out there.
+enum class MenuItem {
+  About,
+  Services,
+  Hide,
+  HideOthers,
+  ShowAll,
+  Quit,
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  SelectAll,
+  ToggleFullScreen,
+  Minimize,
+  CloseWindow,
+  Separator,
+};
+
+struct Submenu {
+  std::string title;
+  std::vector<MenuItem> items;
+};
+
+// Four submenus: the identity's name, "Edit", "View", "Window".
+std::vector<Submenu> appMenu(const std::string& identityName);
+
+}  // namespace vaelo::host

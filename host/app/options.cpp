@@ -1,0 +1,57 @@
+#include "app/options.h"
+
+#include <charconv>
+
+namespace vaelo::host {
+
+OptionsResult parseOptions(const std::vector<std::string>& args) {
+  OptionsResult result;
+  auto& o = result.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--serve-only") {
+      o.serveOnly = true;
+    } else if (a == "--automation") {
+      o.automation = true;
+    } else if (a == "--report-first-paint") {
+      o.reportFirstPaint = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--port" || a.rfind("--port=", 0) == 0) {
+      std::string value;
+      if (a == "--port") {
+        if (i + 1 >= args.size()) {
+          result.error = "--port needs a number";
+          return result;
+        }
+        value = args[++i];
+      } else {
+        value = a.substr(7);
+      }
+      unsigned port = 0;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+      if (ec != std::errc() || end != value.data() + value.size() || port == 0 || port > 65535) {
+        result.error = "--port needs a number from 1 to 65535, not \"" + value + "\"";
+        return result;
+      }
+      o.port = port;
+    } else {
+      result.error = "unknown option " + a;
+      return result;
+    }
+  }
+  return result;
+}
+
+std::string usageText(const std::string& program) {
+  return "usage: " + program +
+         " [--serve-only] [--port N] [--automation] [--report-first-paint]\n"
+         "  --serve-only          serve the interface on http://localhost:<port>/ without a window\n"
+         "  --port N              document server port (default: the built-in port)\n"
+         "  --automation          allow WebDriver to drive the window\n"
+         "  --report-first-paint  print the time from start to the page's first paint, then exit\n";
+}
+
+}  // namespace vaelo::host

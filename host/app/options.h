@@ -1,0 +1,25 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vaelo::host {
+
+struct Options {
+  bool serveOnly = false;         // only the document server: no window, no display needed
+  bool automation = false;        // allow WebDriver to drive the window
+  bool reportFirstPaint = false;  // print the time to the page's first paint, then exit
+  bool help = false;
+  bool version = false;
+  unsigned port = 0;  // 0: the built-in document port
+};
+
+struct OptionsResult {
+  Options options;
+  std::optional<std::string> error;
+};
+
+OptionsResult parseOptions(const std::vector<std::string>& args);
+std::string usageText(const std::string& program);
+
+}  // namespace vaelo::host

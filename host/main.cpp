@@ -1,0 +1,181 @@
+// vaelo desktop: one window with the system web view, its interface served from the
+// program's own loopback document server. `vaelo --serve-only` runs only that server.
+#include <gtk/gtk.h>
+#include <glib-unix.h>
+
+#include <csignal>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/host_identity.h"
+#include "app/options.h"
+#include "app/user_folders.h"
+#include "app/window_state.h"
+#include "build_settings.h"
+#include "commands/command_router.h"
+#include "commands/host_services.h"
+#include "commands/permission_set.h"
+#include "documents/document_server.h"
+#include "documents/document_table.h"
+#include "platform/linux/gio_url_opener.h"
+#include "platform/linux/glib_ui_dispatcher.h"
+#include "platform/linux/main_window.h"
+#include "platform/linux/process_control.h"
+
+#ifndef VAELO_APPLICATION_IDENTIFIER
+#error "each executable compiles in its application identifier"
+#endif
+
+namespace {
+
+using namespace vaelo::host;
+namespace settings = vaelo::settings;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kApplicationIdentifier = VAELO_APPLICATION_IDENTIFIER;
+
+int fail(const std::string& cause) {
+  std::cerr << "error while running vaelo desktop: " << cause << std::endl;
+  return 1;
+}
+
+// Reports the page's first paint through the command channel.
+constexpr char kFirstPaintScript[] = R"js((() => {
+  let sent = false
+  const report = () => {
+    if (sent || !window.vaeloHost) return
+    sent = true
+    window.vaeloHost.invoke('host.first_paint', { sinceNavigation: performance.now() }).catch(() => {})
+  }
+  try {
+    if (PerformanceObserver.supportedEntryTypes.includes('paint')) {
+      new PerformanceObserver((list) => {
+        if (list.getEntries().some((e) => e.name === 'first-contentful-paint')) report()
+      }).observe({ type: 'paint', buffered: true })
+      return
+    }
+  } catch {}
+  addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(report)))
+})())js";
+
+int serveOnly(const DocumentTable& documents, unsigned port) {
+  // Signals are taken by sigwait below, never by the server thread.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  DocumentServer server(documents);
+  if (auto error = server.start(port)) return fail("the document server cannot start: " + *error);
+  std::cout << "vaelo: serving the interface at http://localhost:" << server.port() << "/" << std::endl;
+  int received = 0;
+  sigwait(&signals, &received);
+  server.stop();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto started = Clock::now();
+  std::vector<std::string> arguments(argv, argv + argc);
+  auto [options, optionError] = parseOptions({arguments.begin() + 1, arguments.end()});
+  if (optionError) {
+    std::cerr << "vaelo: " << *optionError << "\n" << usageText(arguments.front());
+    return 2;
+  }
+  if (options.help) {
+    std::cout << usageText(arguments.front());
+    return 0;
+  }
+  if (options.version) {
+    std::cout << settings::kProductName << " " << settings::kVersion << "\n";
+    return 0;
+  }
+
+  // 1. The application: build settings, embedded documents, permission set.
+  const unsigned port = options.port ? options.port : settings::kDocumentPort;
+  const std::string origin = "http://localhost:" + std::to_string(port);
+  const DocumentTable& documents = embeddedDocuments();
+  if (options.serveOnly) return serveOnly(documents, port);
+
+  if (!gtk_init_check(&argc, &argv))
+    return fail("cannot open the display" + std::string(g_getenv("DISPLAY") ? "" : " (DISPLAY is unset)") +
+                "; use --serve-only to serve the interface to a browser");
+  g_set_prgname(std::string(kApplicationIdentifier).c_str());
+  CommandRouter router(PermissionSet::forProgram(origin), origin);
+  linux_platform::GlibUiDispatcher ui;
+
+  // 2. Host components, in order: document server, link opener, window-state memory,
+  //    updater, process control.
+  DocumentServer server(documents);
+  if (auto error = server.start(port))
+    std::cerr << "vaelo: the document server stopped: " << *error << " (the window shows whatever answers there)\n";
+  linux_platform::GioUrlOpener linkOpener;
+  const auto stateFile = configFolder(kApplicationIdentifier) / kWindowStateFileName;
+
+  // ---- Updater registers here (host/update): router, ui and processControl are in scope.
+  // ---- end of updater registration
+
+  linux_platform::LinuxProcessControl processControl(arguments, [&ui] { ui.post([] { gtk_main_quit(); }); });
+  addHostServices(router, linkOpener, processControl, std::string(settings::kVersion));
+
+  // 3. The program's own commands (CommandHandler).
+  // ---- Program command registration (spatial player, "atmos_" commands) goes here.
+  // ---- end of program command registration
+
+  if (options.reportFirstPaint) {
+    router.add("host.first_paint", CommandKind::Program, [started](const CommandCall&, Reply reply) {
+      auto ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+      auto epoch = std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+      std::printf("first-paint-ms %.1f epoch-ms %lld\n", ms, static_cast<long long>(epoch));
+      std::fflush(stdout);
+      reply(nlohmann::json(nullptr));
+      gtk_main_quit();
+    });
+  }
+
+  // Ctrl-C or a TERM ends the program as Quit does, so the window state is written.
+  auto quit = +[](gpointer) -> gboolean {
+    gtk_main_quit();
+    return G_SOURCE_CONTINUE;
+  };
+  g_unix_signal_add(SIGINT, quit, nullptr);
+  g_unix_signal_add(SIGTERM, quit, nullptr);
+
+  // 4-6. The setup step runs on the UI thread once the loop runs: identity, menu, window.
+  HostIdentity identity = chooseIdentity(kApplicationIdentifier, settings::kCalendarIdentifier, settings::kProductName);
+  linux_platform::MainWindowConfig config{
+      identity,
+      windowAddress(port, identity),
+      origin,
+      std::string(settings::kVersion),
+      dataFolder(kApplicationIdentifier),
+      cacheFolder(kApplicationIdentifier),
+      stateFile,
+      options.automation,
+      options.reportFirstPaint ? kFirstPaintScript : "",
+  };
+  linux_platform::MainWindow window(std::move(config), router, ui, linkOpener);
+  std::string setupError;
+  ui.post([&] {
+    if (auto error = window.create()) {
+      setupError = *error;
+      gtk_main_quit();
+    }
+  });
+
+  gtk_main();
+
+  if (!setupError.empty()) return fail("the window cannot be created: " + setupError);
+  window.saveState();
+  server.stop();
+  processControl.finish();  // returns only when no restart was asked for, or it failed
+  return processControl.restartRequested() ? 1 : processControl.exitCode();
+}

@@ -1,0 +1,454 @@
+#include "platform/linux/main_window.h"
+
+#include <iostream>
+
+#include "app/app_menu.h"
+#include "app/page_origin.h"
+#include "app/page_scripts.h"
+
+namespace vaelo::host::linux_platform {
+namespace {
+
+constexpr char kHandlerName[] = "vaeloHost";
+constexpr char kWindowLabel[] = "main";
+constexpr std::string_view kTokenPlaceholder = "__VAELO_BRIDGE_TOKEN__";
+
+std::string replaceAll(std::string text, std::string_view what, std::string_view with) {
+  for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
+    text.replace(pos, what.size(), with);
+  return text;
+}
+
+struct MenuItemSpec {
+  const char* label;
+  guint key;
+  GdkModifierType mods;
+  bool globalAccelerator;  // false: the shortcut is shown but left to the page's text fields
+};
+
+// The nearest GTK item for each standard item; label null where Linux has none.
+MenuItemSpec specFor(MenuItem item) {
+  auto ctrl = GDK_CONTROL_MASK;
+  auto none = static_cast<GdkModifierType>(0);
+  switch (item) {
+    case MenuItem::About: return {"_About", 0, none, false};
+    case MenuItem::Hide: return {"_Hide", GDK_KEY_h, ctrl, true};
+    case MenuItem::Quit: return {"_Quit", GDK_KEY_q, ctrl, true};
+    case MenuItem::Undo: return {"_Undo", GDK_KEY_z, ctrl, false};
+    case MenuItem::Redo:
+      return {"_Redo", GDK_KEY_z, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK), false};
+    case MenuItem::Cut: return {"Cu_t", GDK_KEY_x, ctrl, false};
+    case MenuItem::Copy: return {"_Copy", GDK_KEY_c, ctrl, false};
+    case MenuItem::Paste: return {"_Paste", GDK_KEY_v, ctrl, false};
+    case MenuItem::SelectAll: return {"Select _All", GDK_KEY_a, ctrl, false};
+    case MenuItem::ToggleFullScreen: return {"_Full Screen", GDK_KEY_F11, none, true};
+    case MenuItem::Minimize: return {"_Minimize", GDK_KEY_m, ctrl, true};
+    case MenuItem::CloseWindow: return {"_Close Window", GDK_KEY_w, ctrl, true};
+    case MenuItem::Services:
+    case MenuItem::HideOthers:
+    case MenuItem::ShowAll:
+    case MenuItem::Separator: break;
+  }
+  return {nullptr, 0, none, false};
+}
+
+struct MenuAction {
+  MainWindow* window;
+  MenuItem item;
+  std::string name;
+  std::string version;
+};
+
+void runMenuAction(GtkMenuItem*, gpointer data) {
+  auto* a = static_cast<MenuAction*>(data);
+  GtkWindow* w = GTK_WINDOW(a->window->window());
+  WebKitWebView* view = a->window->webView();
+  switch (a->item) {
+    case MenuItem::About: {
+      GtkWidget* about = gtk_about_dialog_new();
+      gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(about), a->name.c_str());
+      gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(about), a->version.c_str());
+      gtk_window_set_transient_for(GTK_WINDOW(about), w);
+      gtk_window_set_modal(GTK_WINDOW(about), TRUE);
+      gtk_dialog_run(GTK_DIALOG(about));
+      gtk_widget_destroy(about);
+      break;
+    }
+    case MenuItem::Hide:
+    case MenuItem::Minimize: gtk_window_iconify(w); break;
+    case MenuItem::Quit:
+    case MenuItem::CloseWindow: gtk_window_close(w); break;
+    case MenuItem::Undo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO); break;
+    case MenuItem::Redo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO); break;
+    case MenuItem::Cut: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_CUT); break;
+    case MenuItem::Copy: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_COPY); break;
+    case MenuItem::Paste: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE); break;
+    case MenuItem::SelectAll:
+      webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_SELECT_ALL);
+      break;
+    case MenuItem::ToggleFullScreen: {
+      GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+      bool full = gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
+      if (full)
+        gtk_window_unfullscreen(w);
+      else
+        gtk_window_fullscreen(w);
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MainWindowConfig config, const CommandRouter& router, UiDispatcher& ui, UrlOpener& opener)
+    : config_(std::move(config)), router_(router), ui_(ui), opener_(opener) {
+  gchar* uuid = g_uuid_string_random();
+  token_ = uuid;
+  g_free(uuid);
+}
+
+MainWindow::~MainWindow() {
+  *alive_ = false;
+  if (saveTimer_) g_source_remove(saveTimer_);
+  if (window_) gtk_widget_destroy(window_);
+  if (content_) g_object_unref(content_);
+  if (context_) g_object_unref(context_);
+  if (accelerators_) g_object_unref(accelerators_);
+}
+
+GtkWidget* MainWindow::buildMenuBar() {
+  GtkWidget* bar = gtk_menu_bar_new();
+  for (const Submenu& sub : appMenu(config_.identity.name)) {
+    GtkWidget* top = gtk_menu_item_new_with_label(sub.title.c_str());
+    GtkWidget* menu = gtk_menu_new();
+    gtk_menu_set_accel_group(GTK_MENU(menu), accelerators_);
+    bool lastWasSeparator = true;  // no separator at the top or twice in a row
+    for (MenuItem item : sub.items) {
+      if (item == MenuItem::Separator) {
+        if (!lastWasSeparator) {
+          gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+          lastWasSeparator = true;
+        }
+        continue;
+      }
+      MenuItemSpec spec = specFor(item);
+      if (!spec.label) continue;
+      GtkWidget* entry = gtk_menu_item_new_with_mnemonic(spec.label);
+      if (spec.key) {
+        if (spec.globalAccelerator) {
+          gtk_widget_add_accelerator(entry, "activate", accelerators_, spec.key, spec.mods, GTK_ACCEL_VISIBLE);
+        } else {
+          // Shown only: in a text field the web view handles these keys itself, and the
+          // page's own key handlers still see them.
+          GtkWidget* label = gtk_bin_get_child(GTK_BIN(entry));
+          if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), spec.key, spec.mods);
+        }
+      }
+      auto* action = new MenuAction{this, item, config_.identity.name, config_.version};
+      g_signal_connect_data(entry, "activate", G_CALLBACK(runMenuAction), action,
+                            [](gpointer data, GClosure*) { delete static_cast<MenuAction*>(data); },
+                            static_cast<GConnectFlags>(0));
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+      lastWasSeparator = false;
+    }
+    // Drop a trailing separator left by items Linux has no counterpart for.
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    if (GList* last = g_list_last(children); last && GTK_IS_SEPARATOR_MENU_ITEM(last->data))
+      gtk_widget_destroy(GTK_WIDGET(last->data));
+    g_list_free(children);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+  }
+  return bar;
+}
+
+std::optional<std::string> MainWindow::create() {
+  // Per-identifier web data, so the desktop app and the calendar app never share storage.
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", config_.webDataFolder.c_str(), "base-cache-directory", config_.webCacheFolder.c_str(),
+      nullptr);
+  if (!data) return "cannot create the web data store in " + config_.webDataFolder.string();
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  if (config_.automation) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(onAutomationStarted), this);
+  }
+
+  content_ = webkit_user_content_manager_new();
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandlerName, nullptr))
+    return "cannot register the host command channel";
+  g_signal_connect(content_, "script-message-with-reply-received::vaeloHost", G_CALLBACK(onMessage), this);
+
+  // The bridge (with this run's token) goes only into the top frame of localhost pages;
+  // the handler also checks the page's origin, port included.
+  std::string bridge = replaceAll(std::string(kPageBridgeScript), kTokenPlaceholder, token_);
+  const gchar* localhostOnly[] = {"http://localhost/*", nullptr};
+  WebKitUserScript* bridgeScript =
+      webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, localhostOnly, nullptr);
+  webkit_user_content_manager_add_script(content_, bridgeScript);
+  webkit_user_script_unref(bridgeScript);
+  std::string links(kLinkClickScript);
+  WebKitUserScript* linkScript = webkit_user_script_new(links.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, linkScript);
+  webkit_user_script_unref(linkScript);
+  if (!config_.extraScript.empty()) {
+    WebKitUserScript* extra =
+        webkit_user_script_new(config_.extraScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, localhostOnly, nullptr);
+    webkit_user_content_manager_add_script(content_, extra);
+    webkit_user_script_unref(extra);
+  }
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                       content_, "is-controlled-by-automation", config_.automation ? TRUE : FALSE,
+                                       nullptr));
+  if (!view_) return "cannot create the web view";
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!window_) return "cannot create the window";
+  gtk_window_set_title(GTK_WINDOW(window_), config_.identity.name.c_str());
+  gtk_widget_set_name(window_, kWindowLabel);
+  gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
+  GdkGeometry hints{};
+  hints.min_width = kMinWidth;
+  hints.min_height = kMinHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+
+  accelerators_ = gtk_accel_group_new();
+  gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box), buildMenuBar(), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box);
+  // The window is the program: closing it ends the main loop.
+  g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<MainWindow*>(self)->saveState();
+                     gtk_main_quit();
+                     return TRUE;
+                   }),
+                   this);
+
+  applyRememberedState();
+  gtk_widget_show_all(window_);
+  trackGeometry();
+  webkit_web_view_load_uri(view_, config_.address.c_str());
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  return std::nullopt;
+}
+
+void MainWindow::applyRememberedState() {
+  WindowStates states = loadWindowStates(config_.windowStateFile);
+  auto it = states.find(kWindowLabel);
+  int scale = gtk_widget_get_scale_factor(window_);
+  WindowState initial;
+  initial.width = static_cast<std::uint32_t>(kWidth * scale);
+  initial.height = static_cast<std::uint32_t>(kHeight * scale);
+  if (it == states.end()) {
+    tracker_ = std::make_unique<WindowStateTracker>(initial);
+    return;
+  }
+  std::vector<Rect> monitors;
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkRectangle r;
+    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &r);
+    monitors.push_back({r.x, r.y, r.width, r.height});
+  }
+  RestorePlan plan = planRestore(it->second, scale, monitors, kMinWidth, kMinHeight);
+  GtkWindow* w = GTK_WINDOW(window_);
+  gtk_window_set_default_size(w, plan.width, plan.height);
+  if (plan.position) gtk_window_move(w, plan.position->first, plan.position->second);
+  gtk_window_set_decorated(w, plan.decorated);
+  if (plan.maximized) gtk_window_maximize(w);
+  if (plan.fullscreen) gtk_window_fullscreen(w);
+
+  WindowState start = it->second;
+  start.width = static_cast<std::uint32_t>(plan.width * scale);
+  start.height = static_cast<std::uint32_t>(plan.height * scale);
+  start.visible = true;
+  tracker_ = std::make_unique<WindowStateTracker>(start);
+}
+
+void MainWindow::trackGeometry() {
+  g_signal_connect(window_, "configure-event", G_CALLBACK(onConfigure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(onWindowState), this);
+  g_signal_connect(window_, "notify::decorated", G_CALLBACK(+[](GObject* o, GParamSpec*, gpointer self) {
+                     auto* me = static_cast<MainWindow*>(self);
+                     if (me->tracker_->decorationChanged(gtk_window_get_decorated(GTK_WINDOW(o)))) me->scheduleSave();
+                   }),
+                   this);
+  auto visibility = +[](GtkWidget* w, gpointer self) {
+    auto* me = static_cast<MainWindow*>(self);
+    if (me->tracker_->visibilityChanged(gtk_widget_get_visible(w))) me->scheduleSave();
+  };
+  g_signal_connect_after(window_, "show", G_CALLBACK(visibility), this);
+  g_signal_connect_after(window_, "hide", G_CALLBACK(visibility), this);
+}
+
+gboolean MainWindow::onConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer self) {
+  auto* me = static_cast<MainWindow*>(self);
+  GtkWindow* w = GTK_WINDOW(widget);
+  int scale = gtk_widget_get_scale_factor(widget);
+  int width = 0, height = 0, x = 0, y = 0;
+  gtk_window_get_size(w, &width, &height);
+  gtk_window_get_position(w, &x, &y);
+  bool changed = me->tracker_->resized(static_cast<std::uint32_t>(width * scale),
+                                       static_cast<std::uint32_t>(height * scale));
+  changed = me->tracker_->moved(x * scale, y * scale) || changed;
+  if (changed) me->scheduleSave();
+  return FALSE;
+}
+
+gboolean MainWindow::onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto* me = static_cast<MainWindow*>(self);
+  bool maximized = event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED;
+  bool fullscreen = event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN;
+  if (me->tracker_->modeChanged(maximized, fullscreen)) me->scheduleSave();
+  return FALSE;
+}
+
+void MainWindow::scheduleSave() {
+  if (saveTimer_) return;
+  saveTimer_ = g_timeout_add(
+      400,
+      [](gpointer self) -> gboolean {
+        auto* me = static_cast<MainWindow*>(self);
+        me->saveTimer_ = 0;
+        me->saveState();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void MainWindow::saveState() {
+  if (!tracker_) return;
+  if (saveTimer_) {
+    g_source_remove(saveTimer_);
+    saveTimer_ = 0;
+  }
+  // Other windows' entries (none today) are kept as they were.
+  WindowStates states = loadWindowStates(config_.windowStateFile);
+  states.insert_or_assign(kWindowLabel, tracker_->state());
+  if (!saveWindowStates(config_.windowStateFile, states))
+    std::cerr << "vaelo: cannot write " << config_.windowStateFile << "\n";
+}
+
+gboolean MainWindow::onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer self) {
+  static_cast<MainWindow*>(self)->handleMessage(value, reply);
+  return TRUE;
+}
+
+void MainWindow::handleMessage(JSCValue* value, WebKitScriptMessageReply* reply) {
+  nlohmann::json message;
+  if (jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    message = nlohmann::json::parse(text ? text : "", nullptr, false);
+    g_free(text);
+  }
+  if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
+    webkit_script_message_reply_return_error_message(reply, "malformed host command");
+    return;
+  }
+  CommandCall call;
+  call.name = message["name"].get<std::string>();
+  call.args = message.contains("args") ? message["args"] : nlohmann::json::object();
+  // Only a page that got this run's bridge counts as the window's own page; its origin
+  // is the one the view shows now.
+  auto token = message.find("token");
+  if (token != message.end() && token->is_string() && token->get<std::string>() == token_) {
+    call.window = kWindowLabel;
+    const gchar* uri = webkit_web_view_get_uri(view_);
+    call.origin = originOf(uri ? uri : "");
+  }
+
+  webkit_script_message_reply_ref(reply);
+  JSCContext* context = jsc_value_get_context(value);
+  g_object_ref(context);
+  UiDispatcher* ui = &ui_;
+  std::shared_ptr<bool> alive = alive_;
+  Reply answer = [ui, reply, context, alive](CommandResult result) {
+    auto deliver = [reply, context, alive, result = std::move(result)]() {
+      if (*alive) {
+        if (const auto* json = std::get_if<nlohmann::json>(&result)) {
+          std::string text = json->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+          JSCValue* v = jsc_value_new_string(context, text.c_str());
+          webkit_script_message_reply_return_value(reply, v);
+          g_object_unref(v);
+        } else {
+          webkit_script_message_reply_return_error_message(reply, std::get<CommandError>(result).message.c_str());
+        }
+      }
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    };
+    if (ui->onUiThread())
+      deliver();
+    else
+      ui->post(std::move(deliver));
+  };
+  router_.dispatch(call, std::move(answer));
+}
+
+gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer self) {
+  return static_cast<MainWindow*>(self)->decidePolicy(decision, type);
+}
+
+bool MainWindow::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return false;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string address = uri ? uri : "";
+  std::string scheme = schemeOf(address);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // The program has one window: whatever asks for another goes to the system browser.
+    openElsewhere(address);
+    webkit_policy_decision_ignore(decision);
+    return true;
+  }
+  if (scheme == "file") {
+    // A file dropped outside the page's drop zones: the window stays where it is.
+    webkit_policy_decision_ignore(decision);
+    return true;
+  }
+  if (scheme == "mailto" || scheme == "tel") {
+    openElsewhere(address);
+    webkit_policy_decision_ignore(decision);
+    return true;
+  }
+  return false;
+}
+
+void MainWindow::openElsewhere(const std::string& uri) {
+  if (!isOpenableAddress(uri)) return;
+  if (auto error = opener_.open(uri)) std::cerr << "vaelo: " << *error << "\n";
+}
+
+GtkWidget* MainWindow::onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  static_cast<MainWindow*>(self)->openElsewhere(uri ? uri : "");
+  return nullptr;
+}
+
+WebKitWebView* MainWindow::onAutomationCreateView(WebKitAutomationSession*, gpointer self) {
+  return static_cast<MainWindow*>(self)->view_;
+}
+
+void MainWindow::onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "vaelo");
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(onAutomationCreateView), self);
+}
+
+}  // namespace vaelo::host::linux_platform

@@ -1,0 +1,87 @@
+#pragma once
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/host_identity.h"
+#include "app/window_state.h"
+#include "commands/command_router.h"
+#include "commands/host_services.h"
+#include "commands/ui_dispatcher.h"
+
+namespace vaelo::host::linux_platform {
+
+struct MainWindowConfig {
+  HostIdentity identity;
+  std::string address;                    // the start page
+  std::string origin;                     // the program's origin, "http://localhost:<port>"
+  std::string version;                    // for the About dialog
+  std::filesystem::path webDataFolder;    // local storage, IndexedDB, cookies
+  std::filesystem::path webCacheFolder;   // response cache
+  std::filesystem::path windowStateFile;  // ".window-state.json"
+  bool automation = false;
+  std::string extraScript;  // injected after the bridge (used to report the first paint)
+};
+
+// The window "main": menu bar, web view, page bridge, link rule, remembered geometry.
+class MainWindow {
+ public:
+  static constexpr int kWidth = 1320;
+  static constexpr int kHeight = 860;
+  static constexpr int kMinWidth = 940;
+  static constexpr int kMinHeight = 620;
+
+  MainWindow(MainWindowConfig config, const CommandRouter& router, UiDispatcher& ui, UrlOpener& opener);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Builds the menu and the window, applies the remembered state and loads the start
+  // page. Returns the cause when the window cannot be made.
+  std::optional<std::string> create();
+  // Writes the remembered state now (also done shortly after every change).
+  void saveState();
+
+  GtkWidget* window() const { return window_; }
+  WebKitWebView* webView() const { return view_; }
+
+ private:
+  GtkWidget* buildMenuBar();
+  void applyRememberedState();
+  void scheduleSave();
+  void trackGeometry();
+  void handleMessage(JSCValue* value, WebKitScriptMessageReply* reply);
+  bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void openElsewhere(const std::string& uri);
+
+  static gboolean onMessage(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer);
+  static gboolean onWindowState(GtkWidget*, GdkEventWindowState*, gpointer);
+  static WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer);
+  static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession*, gpointer);
+
+  MainWindowConfig config_;
+  const CommandRouter& router_;
+  UiDispatcher& ui_;
+  UrlOpener& opener_;
+  std::string token_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  GtkAccelGroup* accelerators_ = nullptr;
+  std::unique_ptr<WindowStateTracker> tracker_;
+  guint saveTimer_ = 0;
+  // Shared with replies still in flight, which may outlive the window.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vaelo::host::linux_platform
