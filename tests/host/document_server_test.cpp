@@ -1,0 +1,215 @@
+// The document server over real sockets, serving the embedded interface documents.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "documents/document_server.h"
+#include "documents/document_table.h"
+#include "documents/resolve_document.h"
+#include "http_test_client.h"
+
+using namespace vaelo::host;
+using vaelo::test::httpGet;
+using vaelo::test::RawConnection;
+
+namespace {
+
+std::string buildFile(const std::string& path) {
+  std::ifstream in(std::filesystem::path(VAELO_UI_OUT) / path.substr(1), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string firstWithPrefix(const std::string& prefix) {
+  for (const auto& d : embeddedDocuments().documents())
+    if (d.path.substr(0, prefix.size()) == prefix) return std::string(d.path);
+  return {};
+}
+
+class DocumentServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto error = server.start(0);
+    ASSERT_FALSE(error) << *error;
+    port = server.port();
+  }
+  DocumentServer server{embeddedDocuments()};
+  unsigned port = 0;
+};
+
+}  // namespace
+
+TEST_F(DocumentServerTest, AnswersWithTheDocumentAndExactlyItsHeaders) {
+  struct Case {
+    std::string target;
+    std::string document;
+    std::string type;
+  };
+  const std::string main = firstWithPrefix("/assets/main-");
+  std::string mainEncoded = main;
+  mainEncoded.replace(mainEncoded.find('-'), 1, "%2D");
+  const std::vector<Case> cases = {
+      {"/", "/index.html", "text/html"},
+      {"/index", "/index.html", "text/html"},
+      {"/index.html/", "/index.html", "text/html"},
+      {"/calendar", "/calendar.html", "text/html"},
+      {"/calendar.html?x=1#top", "/calendar.html", "text/html"},
+      {"/nothing/here", "/index.html", "text/html"},
+      {mainEncoded, main, "text/javascript"},
+      {"http://localhost/calendar.html", "/calendar.html", "text/html"},  // absolute form
+  };
+  for (const auto& c : cases) {
+    auto a = httpGet(port, c.target);
+    ASSERT_TRUE(a) << c.target;
+    EXPECT_EQ(a->status, 200) << c.target;
+    EXPECT_EQ(a->header("content-type"), c.type) << c.target;
+    EXPECT_EQ(a->header("cache-control"), "no-cache") << c.target;
+    EXPECT_FALSE(a->header("content-security-policy")) << c.target;
+    EXPECT_TRUE(a->body == buildFile(c.document)) << c.target;
+    for (const auto& [name, value] : a->headers)
+      EXPECT_TRUE(name == "content-type" || name == "cache-control" || name == "content-length") << name;
+  }
+  std::string cssPath;
+  for (const auto& d : embeddedDocuments().documents())
+    if (d.type == "text/css") cssPath = d.path;
+  auto a = httpGet(port, cssPath + "?v=2");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->header("content-type"), "text/css");
+  EXPECT_TRUE(a->body == buildFile(cssPath));
+}
+
+TEST_F(DocumentServerTest, AnswersEveryMethodAndSkipsRequestBodies) {
+  RawConnection c(port);
+  c.send("POST /calendar HTTP/1.1\r\nHost: x\r\nContent-Length: 11\r\n\r\nhello world"
+         "DELETE / HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto post = c.read();
+  auto del = c.read();
+  ASSERT_TRUE(post && del);
+  EXPECT_TRUE(post->body == buildFile("/calendar.html"));
+  EXPECT_TRUE(del->body == buildFile("/index.html"));
+
+  auto head = httpGet(port, "/", "HEAD");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->header("content-length"), std::to_string(buildFile("/index.html").size()));
+}
+
+TEST_F(DocumentServerTest, OddTargetsNeverBreakTheServer) {
+  const std::vector<std::string> targets = {
+      "/%", "/%zz", "/%00", "/a%00b", "/../../etc/passwd", "/..%2f..%2fetc%2fpasswd", "/" + std::string(100000, 'a'),
+      "*", "/\xff\xfe", "/%E2%80%A6", "//calendar",
+  };
+  for (const auto& t : targets) {
+    auto a = httpGet(port, t);
+    ASSERT_TRUE(a) << t.substr(0, 40);
+    EXPECT_EQ(a->status, 200);
+    EXPECT_TRUE(a->body == buildFile("/index.html")) << t.substr(0, 40);
+  }
+  // A request head beyond any reasonable size gets the empty 500 and the connection closes.
+  {
+    RawConnection c(port);
+    c.send("GET /" + std::string((1 << 20) + 10, 'b'));
+    auto a = c.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 500);
+    EXPECT_TRUE(a->body.empty());
+    EXPECT_TRUE(c.closedByServer());
+  }
+  // Not HTTP at all.
+  {
+    RawConnection c(port);
+    c.send("hello\r\n\r\n");
+    auto a = c.read();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->status, 400);
+  }
+  // Still serving.
+  auto after = httpGet(port, "/calendar");
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(after->body == buildFile("/calendar.html"));
+}
+
+TEST_F(DocumentServerTest, IdleKeepAliveConnectionsDoNotHoldTheServer) {
+  RawConnection idle(port);  // connects and never sends anything
+  RawConnection kept(port);
+  kept.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(kept.read());  // kept open afterwards, idle
+  auto start = std::chrono::steady_clock::now();
+  auto a = httpGet(port, "/calendar");
+  ASSERT_TRUE(a);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  // And the kept connection still works.
+  kept.send("GET /calendar HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto again = kept.read();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->body == buildFile("/calendar.html"));
+}
+
+TEST_F(DocumentServerTest, ClosesWhenTheClientAsksOrSpeaksHttp10) {
+  RawConnection close(port);
+  close.send("GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
+  auto a = close.read();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->header("connection"), "close");
+  EXPECT_TRUE(close.closedByServer());
+
+  RawConnection old(port);
+  old.send("GET /calendar HTTP/1.0\r\n\r\n");
+  ASSERT_TRUE(old.read());
+  EXPECT_TRUE(old.closedByServer());
+}
+
+TEST_F(DocumentServerTest, ServesEveryDocumentInParallelLoads) {
+  std::vector<std::string> paths;
+  for (const auto& d : embeddedDocuments().documents()) paths.emplace_back(d.path);
+  std::vector<std::future<bool>> loads;
+  for (int round = 0; round < 4; ++round) {
+    for (const auto& p : paths) {
+      loads.push_back(std::async(std::launch::async, [this, p] {
+        auto a = httpGet(port, p);
+        return a && a->status == 200 && a->body == buildFile(p);
+      }));
+    }
+  }
+  for (std::size_t i = 0; i < loads.size(); ++i) EXPECT_TRUE(loads[i].get()) << paths[i % paths.size()];
+}
+
+TEST_F(DocumentServerTest, ServesLocalhostOverIpv6WhereAvailable) {
+  try {
+    RawConnection c(port, AF_INET6);
+    c.send("GET /calendar HTTP/1.1\r\n\r\n");
+    auto a = c.read();
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->body == buildFile("/calendar.html"));
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "no IPv6 loopback here";
+  }
+}
+
+TEST_F(DocumentServerTest, ReportsAPortHeldByAnotherServer) {
+  DocumentServer second(embeddedDocuments());
+  auto error = second.start(port);
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("already in use"), std::string::npos) << *error;
+  EXPECT_FALSE(second.running());
+  // The first one keeps serving.
+  EXPECT_TRUE(httpGet(port, "/"));
+}
+
+TEST(DocumentServer, AnswersTheEmpty500WhenNothingIsFound) {
+  DocumentTable empty;
+  DocumentServer server(empty);
+  ASSERT_FALSE(server.start(0));
+  auto a = httpGet(server.port(), "/");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->status, 500);
+  EXPECT_TRUE(a->body.empty());
+  EXPECT_FALSE(a->header("content-type"));
+  EXPECT_FALSE(a->header("cache-control"));
+}
