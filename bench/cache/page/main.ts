@@ -110,8 +110,9 @@ async function writeCosts(rounds: number) {
     started = performance.now()
     await persister.flush()
     small.push(performance.now() - started)
-    // What a whole-snapshot persister pays on every change: the library rewritten too.
-    client.setQueryData(queryKeys.tracks(), [...tracks])
+    // What a whole-snapshot persister pays on every change: the library rewritten too
+    // (here because one track really changed; an equal reload is not rewritten).
+    client.setQueryData(queryKeys.tracks(), [{ ...tracks[0], title: `Renamed ${i}` }, ...tracks.slice(1)])
     client.setQueryData(queryKeys.conversations(), [{ id: 'c1', lastMessagePreview: `yo ${i}` }])
     started = performance.now()
     await persister.flush()

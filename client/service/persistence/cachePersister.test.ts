@@ -119,7 +119,8 @@ describe('cache snapshot', () => {
     await w.persister.flush()
     const write = vi.spyOn(w.store, 'write')
 
-    // A poll that brings the same answer changes the entry's time; the library is untouched.
+    // A reload of the library brings an equal answer; a polled conversation list changes.
+    w.client.setQueryData(['tracks'], Array.from({ length: 500 }, (_, i) => ({ id: `t${i}` })))
     w.client.setQueryData(['conversations'], [{ id: 'c1' }])
     // Observers coming and going change nothing that is stored.
     new QueryObserver(w.client, { queryKey: ['tracks'], enabled: false }).subscribe(() => {})()

@@ -5,6 +5,7 @@ export const SNAPSHOT_MAX_AGE_MS = 7 * 24 * 60 * 60 * 1000
 /** Bumped only when stored values stop matching what the program reads. */
 export const SNAPSHOT_VERSION_TAG = ''
 export const SNAPSHOT_WRITE_DELAY_MS = 1000
+const UNREADABLE = Symbol('unreadable record')
 
 export interface CachePersisterOptions {
   store?: SnapshotStore
@@ -64,8 +65,12 @@ export class CachePersister {
   private restoring: Promise<void> | null = null
   private unsubscribe: (() => void) | null = null
   private dirty = new Set<string>()
-  /** updatedAt of every stored entry, so an unchanged value is never rewritten. */
-  private written = new Map<string, number>()
+  /**
+   * The value last stored for each entry. Reloads that bring an equal answer keep the same
+   * value object (structural sharing), so a poll or a reload of an unchanged library costs
+   * no write at all.
+   */
+  private written = new Map<string, unknown>()
   private timer: ReturnType<typeof setTimeout> | null = null
   /** Storage work runs one step at a time, in order. */
   private chain: Promise<unknown> = Promise.resolve()
@@ -122,7 +127,7 @@ export class CachePersister {
       if (data !== undefined) restored.push({ entry, data })
       else if (entry && typeof entry.hash === 'string') {
         // Unreadable record: forget it at the next write.
-        this.written.set(entry.hash, -1)
+        this.written.set(entry.hash, UNREADABLE)
         this.dirty.add(entry.hash)
       }
     }
@@ -149,7 +154,7 @@ export class CachePersister {
         },
       })),
     })
-    for (const { entry } of restored) this.written.set(entry.hash, entry.updatedAt)
+    for (const { entry, data } of restored) this.written.set(entry.hash, data)
   }
 
   private subscribe(): void {
@@ -157,7 +162,7 @@ export class CachePersister {
     const cache = this.client.getQueryCache()
     // Entries that were loaded or set while the snapshot was being read.
     for (const query of cache.getAll()) {
-      if (this.written.get(query.queryHash) !== query.state.dataUpdatedAt) this.dirty.add(query.queryHash)
+      if (this.written.get(query.queryHash) !== query.state.data) this.dirty.add(query.queryHash)
     }
     this.unsubscribe = cache.subscribe((event) => {
       if (!changesStoredForm(event)) return
@@ -186,15 +191,15 @@ export class CachePersister {
     this.dirty.clear()
     if (!hashes.length || !this.store.available) return this.chain.then(() => undefined)
     const cache = this.client.getQueryCache()
-    const puts: StoredEntry[] = []
+    const puts: (StoredEntry & { data: unknown })[] = []
     const deletes: string[] = []
     for (const hash of hashes) {
       const query = cache.get(hash)
       if (persistable(query)) {
-        if (this.written.get(hash) === query.state.dataUpdatedAt) continue
+        if (this.written.has(hash) && this.written.get(hash) === query.state.data) continue
         const json = toJson(query)
         if (json !== null) {
-          puts.push({ hash, key: query.queryKey, json, updatedAt: query.state.dataUpdatedAt })
+          puts.push({ hash, key: query.queryKey, json, updatedAt: query.state.dataUpdatedAt, data: query.state.data })
           continue
         }
       }
@@ -206,8 +211,12 @@ export class CachePersister {
     return this.run(async () => {
       if (generation !== this.generation) return
       try {
-        await this.store.write(puts, deletes, { time: this.now(), tag: this.tag })
-        for (const entry of puts) this.written.set(entry.hash, entry.updatedAt)
+        await this.store.write(
+          puts.map(({ data: _data, ...entry }) => entry),
+          deletes,
+          { time: this.now(), tag: this.tag },
+        )
+        for (const entry of puts) this.written.set(entry.hash, entry.data)
         for (const hash of deletes) this.written.delete(hash)
       } catch {
         // A failed write (storage full) is not retried on its own; its entries ride along
