@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react'
 import { useQuery } from '@tanstack/react-query'
-import { queries, setWorkspaceHeader, type User } from '../service'
+import { queries, type User } from '../service'
 import { useShell } from '../kit/ShellContext'
 import { cx } from '../kit/cx'
 import { useStore } from '../kit/useStore'
@@ -10,7 +10,7 @@ import { Palette } from './Palette'
 import { isPaletteShortcut } from './palette'
 import { Sidebar } from './Sidebar'
 import { ShellOverlays } from './slots'
-import { workspaceGone, workspaceStore } from './workspace'
+import { dropWorkspace, workspaceGone, workspaceStore } from './workspace'
 
 const LARGE = '(min-width: 64rem)'
 
@@ -19,10 +19,7 @@ function useWorkspaceCheck() {
   const { data: workspaces } = useQuery(queries.workspaces())
   const current = useStore(workspaceStore, (s) => s.workspaceId)
   useEffect(() => {
-    if (workspaceGone(current, workspaces)) {
-      workspaceStore.setState({ workspaceId: null })
-      setWorkspaceHeader(null)
-    }
+    if (workspaceGone(current, workspaces)) dropWorkspace()
   }, [current, workspaces])
 }
 
@@ -48,8 +45,16 @@ function Drawer({ open, onClose, user }: { open: boolean; onClose: () => void; u
   )
 }
 
-/** The signed-in window: sidebar, header, the route's page and the overlays. */
+/**
+ * The signed-in window. A workspace switch empties the cache; rebuilding the screens
+ * under a new key makes every list load afresh under the new workspace header.
+ */
 export function Shell({ user }: { user: User | null | undefined }) {
+  const generation = useStore(workspaceStore, (s) => s.generation)
+  return <ShellFrame key={generation} user={user} />
+}
+
+function ShellFrame({ user }: { user: User | null | undefined }) {
   const { pathname } = useShell()
   const [drawerOpen, setDrawerOpen] = useState(false)
   const [paletteOpen, setPaletteOpen] = useState(false)

@@ -23,7 +23,7 @@ import {
   type LucideIcon,
 } from 'lucide-react'
 import { buildSettings } from '../settings'
-import { clearQueryCache, queries, setWorkspaceHeader, type User } from '../service'
+import { queries, type User } from '../service'
 import { Avatar } from '../kit/Avatar'
 import { Badge } from '../kit/Badge'
 import { Eyebrow } from '../kit/Eyebrow'
@@ -38,7 +38,7 @@ import { accountInitials, FALLBACK_AVATAR_COLOR } from './identity'
 import { featureOn, isActiveRoute, sidebarSections, type NavItem } from './nav'
 import { effectivePreset, term } from './presets'
 import { SidebarVaeloList } from './slots'
-import { workspaceStore } from './workspace'
+import { switchWorkspace, workspaceStore } from './workspace'
 
 const NAV_ICONS: Record<string, LucideIcon> = {
   '/recents': Clock,
@@ -123,10 +123,8 @@ function AccountMenu({ user, onNavigate }: { user: User | null | undefined; onNa
   const initials = accountInitials(current?.name || user?.displayName || user?.username, buildSettings.productName)
 
   const choose = (id: string | null) => {
-    workspaceStore.setState({ workspaceId: id })
-    setWorkspaceHeader(id)
     setOpen(false)
-    clearQueryCache()
+    switchWorkspace(id)
     navigate('/vaelos')
     onNavigate?.()
   }

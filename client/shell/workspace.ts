@@ -1,10 +1,31 @@
+import { clearQueryCache, setWorkspaceHeader } from '../service'
 import { createStore } from '../kit/store'
 
 // The current workspace lives in memory only: a choice never survives a restart.
 
 export const WORKSPACE_STORAGE_KEY = 'vaelo-current-workspace'
 
-export const workspaceStore = createStore<{ workspaceId: string | null }>({ workspaceId: null })
+export const workspaceStore = createStore<{ workspaceId: string | null; generation: number }>({
+  workspaceId: null,
+  generation: 0,
+})
+
+/**
+ * Makes a workspace (or the personal space, null) current. The cache holds one
+ * workspace's data, so it is emptied; the bumped generation lets the shell rebuild its
+ * screens so every list reloads under the new header.
+ */
+export function switchWorkspace(id: string | null): void {
+  setWorkspaceHeader(id)
+  void clearQueryCache()
+  workspaceStore.setState((s) => ({ workspaceId: id, generation: s.generation + 1 }))
+}
+
+/** Drops the current workspace without touching the cache (it left the member's list). */
+export function dropWorkspace(): void {
+  setWorkspaceHeader(null)
+  workspaceStore.setState({ workspaceId: null })
+}
 
 /** Older builds kept the choice in local storage; it must not come back. */
 export function forgetStoredWorkspace(storage: () => Storage | null = () => globalThis.localStorage ?? null): void {

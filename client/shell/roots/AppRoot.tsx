@@ -1,10 +1,12 @@
-import { useQuery } from '@tanstack/react-query'
+import { keepPreviousData, useQuery } from '@tanstack/react-query'
 import { markKeysStale, queries, queryKeys, type User } from '../../service'
 import { ShellContext } from '../../kit/ShellContext'
+import { useStore } from '../../kit/useStore'
 import { Shell } from '../Shell'
 import { SignedInServices } from '../slots'
 import { useExternalLinks, useMemberAppearance } from '../systemIntegration'
 import { useHashRoute } from '../useHashRoute'
+import { workspaceStore } from '../workspace'
 import { ConnectScreen } from './ConnectScreen'
 import { LoadingScreen } from './LoadingScreen'
 import { ProfileSetup } from './ProfileSetup'
@@ -14,7 +16,10 @@ import { useWindowKey } from './useWindowKey'
 const reloadMe = () => markKeysStale(queryKeys.me())
 
 function SignedIn({ signOut, connect }: { signOut: () => void; connect: (key: string) => void }) {
-  const me = useQuery(queries.me())
+  // After a workspace switch empties the cache, the member stays on screen while `me` reloads.
+  const me = useQuery({ ...queries.me(), placeholderData: keepPreviousData })
+  // Re-render on a switch so `me` binds to the emptied cache and is loaded (and saved) again.
+  useStore(workspaceStore, (s) => s.generation)
   const [pathname, navigate] = useHashRoute()
   const shell = useShellValue(pathname, navigate, signOut)
   const user = me.data
