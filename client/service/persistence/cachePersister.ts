@@ -77,6 +77,8 @@ export class CachePersister {
   private disposed = false
   /** Bumped by every clear; storage work begun for an older generation is dropped. */
   private generation = 0
+  /** How the last restore went: entries restored and where the time went. */
+  restoreStats: { entries: number; readMs: number; parseMs: number } | null = null
 
   constructor(
     readonly client: QueryClient,
@@ -97,9 +99,6 @@ export class CachePersister {
     }
     return this.restoring
   }
-
-  /** How the last restore went: entries restored and where the time went. */
-  restoreStats: { entries: number; readMs: number; parseMs: number } | null = null
 
   private async load(generation: number): Promise<void> {
     if (!this.store.available) return
