@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react'
 import { useQuery } from '@tanstack/react-query'
-import { Folder, Music2, Search } from 'lucide-react'
+import { CornerDownLeft, Folder, Music2, Search } from 'lucide-react'
+import { Artwork } from '../kit/Artwork'
 import { queries } from '../service'
 import { useShell } from '../kit/ShellContext'
 import { cx } from '../kit/cx'
@@ -69,7 +70,7 @@ export function Palette({ onClose }: { onClose: () => void }) {
             autoComplete="off"
             aria-label="Search"
             aria-controls="palette-results"
-            className="h-13 w-full bg-transparent text-[15px] text-ink outline-none placeholder:text-ink-3"
+            className="h-13 w-full bg-transparent text-[15px] text-ink outline-none placeholder:text-ink-3 focus-visible:outline-none"
           />
           <kbd className="rounded border border-line px-1.5 py-px text-[10.5px] text-ink-3">esc</kbd>
         </div>
@@ -95,13 +96,17 @@ export function Palette({ onClose }: { onClose: () => void }) {
                       onClick={() => open(i)}
                       className={cx('flex items-center gap-3 rounded-lg px-2.5 py-2', i === selected ? 'bg-accent-soft' : '')}
                     >
-                      <span className={cx('flex h-8 w-8 shrink-0 items-center justify-center rounded-md', i === selected ? 'bg-accent text-accent-ink' : 'bg-hover text-ink-2')}>
-                        {r.type === 'track' ? <Music2 size={15} aria-hidden="true" /> : <Folder size={15} aria-hidden="true" />}
-                      </span>
+                      <Artwork colors={r.cover} url={r.coverUrl} size={34} rounded={r.type === 'track' ? 'rounded-md' : 'rounded-lg'} />
                       <span className="min-w-0 flex-1">
                         <span className="block truncate text-[13.5px] text-ink">{r.title}</span>
                         <span className="block truncate text-[12px] text-ink-3">{r.subtitle}</span>
                       </span>
+                      {i === selected && (
+                        <span className="flex items-center gap-1 text-[11px] text-ink-3">
+                          {r.type === 'track' ? <Music2 size={12} aria-hidden="true" /> : <Folder size={12} aria-hidden="true" />}
+                          <CornerDownLeft size={12} aria-hidden="true" />
+                        </span>
+                      )}
                     </div>
                   </li>
                 )

@@ -4,6 +4,8 @@ export interface PaletteTrack {
   id: string
   title?: string | null
   artistName?: string | null
+  artwork?: readonly string[] | null
+  artworkUrl?: string | null
 }
 
 export interface PaletteVaelo {
@@ -11,11 +13,19 @@ export interface PaletteVaelo {
   name?: string | null
   trackIds?: readonly string[] | null
   kind?: string | null
+  cover?: readonly string[] | null
+  artworkUrl?: string | null
 }
 
-export type PaletteResult =
-  | { type: 'track'; id: string; title: string; subtitle: string; route: string }
-  | { type: 'vaelo'; id: string; title: string; subtitle: string; route: string }
+export interface PaletteResult {
+  type: 'track' | 'vaelo'
+  id: string
+  title: string
+  subtitle: string
+  route: string
+  cover: readonly string[] | null
+  coverUrl: string | null
+}
 
 export const MAX_TRACKS = 8
 export const MAX_VAELOS = 5
@@ -45,6 +55,8 @@ export function paletteResults(
       title: t.title ?? '',
       subtitle: t.artistName ?? '',
       route: `/track/${encodeURIComponent(t.id)}`,
+      cover: t.artwork ?? null,
+      coverUrl: t.artworkUrl ?? null,
     })
     count++
   }
@@ -59,6 +71,8 @@ export function paletteResults(
       title: v.name ?? '',
       subtitle: `${n} tracks`,
       route: `/vaelo/${encodeURIComponent(v.id)}`,
+      cover: v.cover ?? null,
+      coverUrl: v.artworkUrl ?? null,
     })
     count++
   }
