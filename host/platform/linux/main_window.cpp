@@ -207,6 +207,13 @@ std::optional<std::string> MainWindow::create() {
                                        content_, "is-controlled-by-automation", config_.automation ? TRUE : FALSE,
                                        nullptr));
   if (!view_) return "cannot create the web view";
+  // For developers: the page's console on standard output and the inspector in the
+  // context menu.
+  if (g_getenv("VAELO_WEB_CONSOLE")) {
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+  }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
 
