@@ -139,6 +139,19 @@ export class Service {
     return (text ? JSON.parse(text) : null) as T
   }
 
+  /** Uploads a one-second silent WAV as a track and names it; returns the track record. */
+  async uploadTrack(key: string, title: string, artistName = 'Test Artist', workspace?: string): Promise<{ id: string; title: string }> {
+    const form = new FormData()
+    form.append('file', new Blob([silentWav()], { type: 'audio/wav' }), `${title}.wav`)
+    const headers: Record<string, string> = { Authorization: `Bearer ${key}` }
+    if (workspace) headers['x-vaelo-workspace'] = workspace
+    const res = await fetch(`${this.origin}/api/tracks/upload`, { method: 'POST', headers, body: form })
+    if (!res.ok) throw new Error(`upload → ${res.status} ${await res.text()}`)
+    const { track } = (await res.json()) as { track: { id: string } }
+    const named = await this.call<{ track: { id: string; title: string } }>(key, 'PATCH', `/api/tracks/${track.id}`, { title, artistName }, workspace)
+    return named.track
+  }
+
   /** A member with a finished profile. */
   async addOnboardedMember(username: string, extra: Record<string, unknown> = {}): Promise<string> {
     const key = this.addMember(username)
@@ -151,6 +164,28 @@ export class Service {
     })
     return key
   }
+}
+
+/** One second of 8 kHz mono silence as a WAV file. */
+export function silentWav(seconds = 1, rate = 8000): ArrayBuffer {
+  const samples = seconds * rate
+  const buffer = new ArrayBuffer(44 + samples * 2)
+  const v = new DataView(buffer)
+  const text = (at: number, s: string) => [...s].forEach((c, i) => v.setUint8(at + i, c.charCodeAt(0)))
+  text(0, 'RIFF')
+  v.setUint32(4, 36 + samples * 2, true)
+  text(8, 'WAVE')
+  text(12, 'fmt ')
+  v.setUint32(16, 16, true)
+  v.setUint16(20, 1, true)
+  v.setUint16(22, 1, true)
+  v.setUint32(24, rate, true)
+  v.setUint32(28, rate * 2, true)
+  v.setUint16(32, 2, true)
+  v.setUint16(34, 16, true)
+  text(36, 'data')
+  v.setUint32(40, samples * 2, true)
+  return buffer
 }
 
 // ---------------------------------------------------------------- documents
@@ -219,6 +254,8 @@ export interface AppWindow {
   page: Page
   /** Requests that reached the service, as "METHOD /path". */
   requests: string[]
+  /** The same requests with the workspace header they carried. */
+  sent: { request: string; workspace: string | null }[]
 }
 
 /** A fresh browser profile whose service requests go to `service`. */
@@ -234,11 +271,16 @@ export async function openWindow(
     permissions: ['clipboard-read', 'clipboard-write'],
   })
   const requests: string[] = []
+  const sent: AppWindow['sent'] = []
   const serviceOrigin = settings.serviceOrigin.replace(/\/$/, '')
   await context.route((url) => url.origin === new URL(serviceOrigin).origin, async (route) => {
     const request = route.request()
     const url = new URL(request.url())
-    if (request.method() !== 'OPTIONS') requests.push(`${request.method()} ${url.pathname}${url.search}`)
+    if (request.method() !== 'OPTIONS') {
+      const line = `${request.method()} ${url.pathname}${url.search}`
+      requests.push(line)
+      sent.push({ request: line, workspace: (await request.headerValue('x-vaelo-workspace')) ?? null })
+    }
     try {
       const response = await route.fetch({ url: `${service.origin}${url.pathname}${url.search}`, maxRedirects: 0 })
       await route.fulfill({ response })
@@ -248,7 +290,7 @@ export async function openWindow(
   })
   const page = await context.newPage()
   await page.goto(`${docs.origin}${options.path ?? '/'}`)
-  return { context, page, requests }
+  return { context, page, requests, sent }
 }
 
 /** Stores a connection key in the page's storage and reloads, as if connected earlier. */
