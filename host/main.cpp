@@ -15,6 +15,7 @@
 #include "app/user_folders.h"
 #include "app/window_state.h"
 #include "build_settings.h"
+#include "commands/command_handler.h"
 #include "commands/command_router.h"
 #include "commands/host_services.h"
 #include "commands/permission_set.h"
@@ -22,8 +23,11 @@
 #include "documents/document_table.h"
 #include "platform/linux/gio_url_opener.h"
 #include "platform/linux/glib_ui_dispatcher.h"
+#include "platform/linux/gst_player.h"
 #include "platform/linux/main_window.h"
 #include "platform/linux/process_control.h"
+#include "update/relaunch.h"
+#include "update/updater_service.h"
 
 #ifndef VAELO_APPLICATION_IDENTIFIER
 #error "each executable compiles in its application identifier"
@@ -119,6 +123,10 @@ int main(int argc, char** argv) {
   const auto stateFile = configFolder(kApplicationIdentifier) / kWindowStateFileName;
 
   // ---- Updater registers here (host/update): router, ui and processControl are in scope.
+  // The executable is recorded now, before an install can replace the folder it came from.
+  registerUpdaterServices(router, std::make_shared<vaelo::update::Updater>(vaelo::update::UpdaterOptions{
+                                      std::string(settings::kUpdateEndpoint), std::string(settings::kUpdatePublicKey),
+                                      std::string(settings::kVersion), vaelo::update::RelaunchPlan::capture(argc, argv).executable()}));
   // ---- end of updater registration
 
   linux_platform::LinuxProcessControl processControl(arguments, [&ui] { ui.post([] { gtk_main_quit(); }); });
@@ -126,6 +134,10 @@ int main(int argc, char** argv) {
 
   // 3. The program's own commands (CommandHandler).
   // ---- Program command registration (spatial player, "atmos_" commands) goes here.
+  GstMediaFramework media = GstMediaFramework::fromEnvironment();
+  SpatialPlayer spatialPlayer;
+  CommandHandler commandHandler(spatialPlayer, media, ui);
+  registerSpatialCommands(router, commandHandler);
   // ---- end of program command registration
 
   if (options.reportFirstPaint) {
