@@ -3,8 +3,6 @@
 //   vaelo-document-table <ui-dist folder> <output .cpp>
 #include <sodium.h>
 
-#include <brotli/encode.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "documents/document_type.h"
+#include "tools/brotli_compress.h"
 
 namespace fs = std::filesystem;
 
@@ -33,17 +32,6 @@ std::string readFile(const fs::path& file) {
   s << in.rdbuf();
   if (!in.good() && !in.eof()) throw std::runtime_error("cannot read " + file.string());
   return s.str();
-}
-
-std::string compress(const std::string& bytes) {
-  std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
-  std::size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, bytes.size(),
-                             reinterpret_cast<const uint8_t*>(bytes.data()), &size,
-                             reinterpret_cast<uint8_t*>(out.data())))
-    throw std::runtime_error("brotli compression failed");
-  out.resize(size);
-  return out;
 }
 
 std::string sourceExpression(const std::string& bytes) {
@@ -103,7 +91,7 @@ int main(int argc, char** argv) {
       Entry e;
       e.path = "/" + fs::relative(item.path(), root).generic_string();
       e.bytes = readFile(item.path());
-      e.compressed = compress(e.bytes);
+      e.compressed = vaelo::host::tools::brotliCompress(e.bytes);
       if (vaelo::host::documentType(e.path) == "text/javascript") e.sourceExpression = sourceExpression(e.bytes);
       entries.push_back(std::move(e));
     }
