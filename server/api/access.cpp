@@ -1,10 +1,18 @@
 #include "api/access.hpp"
 
+#include "api/social.hpp"
 #include "http/error.hpp"
 
 namespace vaelo::server {
 
-Scope scopeOf(Context& ctx) { return Scope{ctx.me().id, std::nullopt}; }
+Scope scopeOf(Context& ctx) {
+  auto workspace = ctx.workspace();
+  if (!workspace) return Scope{ctx.me().id, std::nullopt};
+  auto db = ctx.app.db.lease();
+  if (!workspaceRole(*db, *workspace, ctx.me().id))
+    throw HttpError(403, "You’re not a member of this workspace.");
+  return Scope{ctx.me().id, *workspace};
+}
 
 std::optional<int64_t> findTrack(Connection& db, const Scope& scope, std::string_view uid) {
   auto& st = db.prepare("SELECT id FROM tracks WHERE uid = ? AND " VAELO_SCOPE_SQL);

@@ -25,8 +25,8 @@ struct Scope {
   std::optional<std::string> workspaceId;  // none: the member's personal space
 };
 
-// The scope of a request. The personal space for now; workspaces resolve the
-// x-vaelo-workspace header here once they exist.
+// The scope of a request: the workspace named by the x-vaelo-workspace header (403 for a
+// member outside it), else the member's personal space.
 Scope scopeOf(Context& ctx);
 
 // Internal row id of a track / vaelo / tag in the scope, or 404 with the given text.

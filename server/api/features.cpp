@@ -5,7 +5,7 @@ namespace vaelo::server {
 nlohmann::json featureSwitches(const Config& config) {
   // Off: the member features this edition does not serve, so the shell hides their routes.
   nlohmann::json features = {
-      {"uploads", true},  {"stratosphere", false}, {"inboxes", false},   {"artists", false},   {"videos", false},
+      {"uploads", true},  {"stratosphere", false}, {"inboxes", true},    {"artists", true},    {"videos", true},
       {"calendar", true}, {"epk", false},          {"messages", true},   {"workspaces", true},
   };
   for (const auto& [name, on] : config.features) features[name] = on;

@@ -10,6 +10,10 @@ constexpr const char* kReferenceQueries[] = {
     "SELECT 1 FROM comments WHERE voice_key = ?1 LIMIT 1",
     "SELECT 1 FROM vaelos WHERE artwork_key = ?1 LIMIT 1",
     "SELECT 1 FROM users WHERE avatar_key = ?1 LIMIT 1",
+    "SELECT 1 FROM message_attachments WHERE object_key = ?1 LIMIT 1",
+    "SELECT 1 FROM artists WHERE image_key = ?1 LIMIT 1",
+    "SELECT 1 FROM videos WHERE object_key = ?1 LIMIT 1",
+    "SELECT 1 FROM inbox_submissions WHERE object_key = ?1 LIMIT 1",
 };
 }  // namespace
 

@@ -25,6 +25,17 @@ void registerAllRoutes(Router& router) {
   registerFeedbackRoutes(router);
   registerMediaRoutes(router);
   registerPageRoutes(router);
+  registerWorkspaceRoutes(router);
+  registerShareRoutes(router);
+  registerSharePageRoutes(router);
+  registerMessageRoutes(router);
+  registerNotificationRoutes(router);
+  registerCalendarRoutes(router);
+  registerPeopleRoutes(router);
+  registerFeedRoutes(router);
+  registerArtistRoutes(router);
+  registerVideoRoutes(router);
+  registerInboxRoutes(router);
 }
 
 }  // namespace vaelo::server

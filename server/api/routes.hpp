@@ -18,5 +18,16 @@ void registerCommentRoutes(Router& router);   // comments.cpp
 void registerVaeloRoutes(Router& router);     // vaelos.cpp
 void registerMediaRoutes(Router& router);     // media.cpp: presigned GET with ranges
 void registerPageRoutes(Router& router);      // pages.cpp: small HTML pages, update downloads
+void registerWorkspaceRoutes(Router& router);     // workspaces.cpp
+void registerShareRoutes(Router& router);         // shares.cpp: shares, saves and plays through them
+void registerSharePageRoutes(Router& router);     // share_page.cpp: the landing page /s/<slug>
+void registerMessageRoutes(Router& router);       // messages.cpp: conversations and messages
+void registerNotificationRoutes(Router& router);  // notifications.cpp
+void registerCalendarRoutes(Router& router);      // calendar.cpp: calendar and the Google stand-ins
+void registerPeopleRoutes(Router& router);        // people.cpp: friends, profiles, contacts, referrals, deletion
+void registerFeedRoutes(Router& router);          // feed.cpp
+void registerArtistRoutes(Router& router);        // artists.cpp
+void registerVideoRoutes(Router& router);         // videos.cpp
+void registerInboxRoutes(Router& router);         // inboxes.cpp: inboxes and the public page /i/<slug>
 
 }  // namespace vaelo::server

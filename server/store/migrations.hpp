@@ -14,6 +14,7 @@ struct Migration {
 };
 
 std::vector<Migration> catalogueMigrations();  // migrations_catalogue.cpp
+std::vector<Migration> socialMigrations();     // migrations_social.cpp
 std::vector<Migration> allMigrations();
 
 }  // namespace vaelo::server

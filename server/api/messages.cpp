@@ -1,0 +1,863 @@
+// Conversations: direct ones (one per pair of members, made by the first message) and named
+// groups. Opening a conversation reads it. Who may write to whom follows the recipient's
+// `allowMessagesFrom`; a direct conversation in which the recipient has written is always
+// open for replies.
+#include "api/pictures.hpp"
+#include "api/object_refs.hpp"
+#include "api/routes.hpp"
+#include "api/shares.hpp"
+#include "api/social.hpp"
+#include "api/track_json.hpp"
+#include "http/error.hpp"
+#include "util/util.hpp"
+
+#include <fstream>
+#include <map>
+#include <set>
+
+namespace vaelo::server {
+
+namespace {
+
+constexpr size_t kMaxBody = 10000;
+constexpr size_t kMaxAttachments = 20;
+constexpr int kThreadLimit = 1000;  // newest messages sent with a conversation
+
+struct Conversation {
+  int64_t id = 0;
+  std::string uid;
+  bool isGroup = false;
+};
+
+Conversation requireConversation(Connection& db, std::string_view uid, int64_t memberId) {
+  auto& st = db.prepare(
+      "SELECT c.id, c.uid, c.is_group FROM conversations c JOIN conversation_members cm ON cm.conversation_id = c.id "
+      "AND cm.user_id = ? AND cm.left_at IS NULL WHERE c.uid = ?");
+  st.bind(memberId, uid);
+  if (!st.step()) throw HttpError(404, "Conversation not found.");
+  Conversation c{st.i64(0), st.text(1), st.i64(2) != 0};
+  st.reset();
+  return c;
+}
+
+std::vector<int64_t> currentMembers(Connection& db, int64_t conversationId) {
+  auto& st = db.prepare("SELECT user_id FROM conversation_members WHERE conversation_id = ? AND left_at IS NULL");
+  st.bind(conversationId);
+  std::vector<int64_t> ids;
+  while (st.step()) ids.push_back(st.i64(0));
+  return ids;
+}
+
+std::string directKey(int64_t a, int64_t b) {
+  return std::to_string(std::min(a, b)) + ":" + std::to_string(std::max(a, b));
+}
+
+std::optional<int64_t> directConversation(Connection& db, int64_t a, int64_t b) {
+  auto& st = db.prepare("SELECT id FROM conversations WHERE direct_key = ?");
+  st.bind(directKey(a, b));
+  if (!st.step()) return std::nullopt;
+  auto id = st.i64(0);
+  st.reset();
+  return id;
+}
+
+bool hasWritten(Connection& db, int64_t conversationId, int64_t memberId) {
+  auto& st = db.prepare("SELECT 1 FROM messages WHERE conversation_id = ? AND sender_id = ? LIMIT 1");
+  st.bind(conversationId, memberId);
+  bool yes = st.step();
+  st.reset();
+  return yes;
+}
+
+// Refuses when `to` doesn't take messages from `from` (a group counts as a new contact).
+void checkMayMessage(Connection& db, const Person& from, const Person& to, std::optional<int64_t> direct) {
+  auto rule = to.setting("allowMessagesFrom", "anyone");
+  if (rule == "anyone") return;
+  if (direct && hasWritten(db, *direct, to.id)) return;
+  if (rule == "shared") {
+    if (shareBetween(db, from.id, to.id)) return;
+    throw HttpError(403, to.handle() + " only takes messages from people they share music with.");
+  }
+  throw HttpError(403, to.handle() + " isn’t taking messages.");
+}
+
+// --- reading ------------------------------------------------------------------------------
+
+std::string snippet(const std::string& text, size_t max = 120) {
+  if (text.size() <= max) return text;
+  size_t cut = max;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // keep UTF-8 whole
+  return text.substr(0, cut) + "…";
+}
+
+std::string attachmentLine(const std::string& kind) {
+  if (kind == "song") return "Sent a song";
+  if (kind == "vaelo") return "Sent a vaelo";
+  if (kind == "image") return "Sent an image";
+  return "Sent a file";
+}
+
+nlohmann::json opt(const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); }
+
+struct Viewer {
+  App& app;
+  std::string origin;
+  int64_t memberId;
+};
+
+struct RawAttachment {
+  int64_t message;
+  std::string uid, kind;
+  std::optional<int64_t> track, share;
+  std::optional<std::string> key, filename;
+  int64_t size;
+  std::optional<std::string> expires;
+  bool reshare;
+};
+
+nlohmann::json attachmentJson(Connection& db, const Viewer& v, const RawAttachment& a) {
+  const auto& kind = a.kind;
+  nlohmann::json out = {{"id", a.uid}, {"kind", kind}, {"expired", false}};
+  auto now = nowIso();
+  if (kind == "song") {
+    const auto& expires = a.expires;
+    out["accessExpiresAt"] = opt(expires);
+    out["allowReshare"] = a.reshare;
+    bool expired = expires && *expires <= now;
+    if (a.track) {
+      auto& t = db.prepare(
+          "SELECT title, artist_name, artwork, artwork_key, duration_seconds, audio_key, file_format FROM tracks "
+          "WHERE id = ?");
+      t.bind(*a.track);
+      if (t.step()) {
+        nlohmann::json track = {{"title", t.text(0)},
+                                {"artistName", t.text(1)},
+                                {"artwork", nlohmann::json::parse(t.view(2), nullptr, false)},
+                                {"durationSeconds", t.real(4)}};
+        if (!t.isNull(3)) track["artworkUrl"] = mediaUrl(v.app, v.origin, t.view(3));
+        out["track"] = std::move(track);
+        if (!expired && !t.isNull(5)) out["audioUrl"] = mediaUrl(v.app, v.origin, t.view(5), downloadName(t.view(0), t.view(6)));
+      } else {
+        expired = true;
+      }
+      t.reset();
+    } else {
+      expired = true;
+    }
+    out["expired"] = expired;
+  } else if (kind == "vaelo") {
+    bool expired = true;
+    if (a.share) {
+      auto& s = db.prepare(
+          "SELECT s.slug, s.revoked_at, v.name, v.cover, v.artwork_key, v.id FROM shares s LEFT JOIN vaelos v ON "
+          "v.uid = s.target_uid WHERE s.id = ?");
+      s.bind(*a.share);
+      if (s.step() && !s.isNull(5)) {
+        expired = !s.isNull(1);
+        nlohmann::json vaelo = {{"name", s.text(2)}, {"cover", nlohmann::json::parse(s.view(3), nullptr, false)}};
+        if (!s.isNull(4)) vaelo["artworkUrl"] = mediaUrl(v.app, v.origin, s.view(4));
+        auto slug = s.text(0);
+        auto vaeloRow = s.i64(5);
+        s.reset();
+        vaelo["trackCount"] = vaeloTrackRows(db, vaeloRow).size();
+        if (!expired) vaelo["slug"] = slug;
+        out["vaelo"] = std::move(vaelo);
+      } else {
+        s.reset();
+      }
+    }
+    out["expired"] = expired;
+  } else {
+    out["filename"] = opt(a.filename);
+    out["fileSizeBytes"] = a.size;
+    if (a.key) out["fileUrl"] = mediaUrl(v.app, v.origin, *a.key, a.filename.value_or(""));
+    else out["expired"] = true;
+  }
+  return out;
+}
+
+// Messages of a conversation (all with id >= fromId), oldest first.
+nlohmann::json threadJson(Connection& db, const Viewer& v, const Conversation& c, int64_t fromId,
+                          std::optional<int64_t> onlyId = std::nullopt) {
+  std::map<int64_t, nlohmann::json> reactions;  // message id → tallies
+  {
+    auto& st = db.prepare(
+        "SELECT r.message_id, r.emoji, COUNT(*), MAX(r.user_id = ?), MIN(r.created_at) FROM message_reactions r "
+        "JOIN messages m ON m.id = r.message_id WHERE m.conversation_id = ? AND m.id >= ? AND (? IS NULL OR m.id = ?) "
+        "GROUP BY r.message_id, r.emoji ORDER BY r.message_id, MIN(r.created_at)");
+    st.bind(v.memberId, c.id, fromId, onlyId, onlyId);
+    while (st.step())
+      reactions[st.i64(0)].push_back({{"emoji", st.text(1)}, {"count", st.i64(2)}, {"mine", st.i64(3) != 0}});
+  }
+  std::map<int64_t, nlohmann::json> attachments;
+  {
+    auto& st = db.prepare(
+        "SELECT a.uid, a.kind, a.track_id, a.share_id, a.object_key, a.filename, a.file_size_bytes, "
+        "a.access_expires_at, a.allow_reshare, a.message_id FROM message_attachments a JOIN messages m ON "
+        "m.id = a.message_id WHERE m.conversation_id = ? AND m.id >= ? AND (? IS NULL OR m.id = ?) AND "
+        "m.deleted_at IS NULL ORDER BY a.id");
+    st.bind(c.id, fromId, onlyId, onlyId);
+    // attachmentJson runs queries of its own, so collect the rows first.
+    std::vector<RawAttachment> raws;
+    while (st.step())
+      raws.push_back({st.i64(9), st.text(0), st.text(1), st.optI64(2), st.optI64(3), st.optText(4), st.optText(5),
+                      st.i64(6), st.optText(7), st.i64(8) != 0});
+    for (const auto& r : raws) attachments[r.message].push_back(attachmentJson(db, v, r));
+  }
+  auto list = nlohmann::json::array();
+  auto& st = db.prepare(
+      "SELECT m.id, m.uid, m.sender_id, u.username, u.display_name, u.avatar_color, m.body, m.created_at, m.edited_at, "
+      "m.read_at, m.pinned, m.deleted_at, m.reply_track_uid, m.reply_track_title, p.uid, p.body, p.deleted_at, "
+      "pu.display_name, u.uid FROM messages m LEFT JOIN users u ON u.id = m.sender_id LEFT JOIN messages p ON "
+      "p.id = m.reply_to_id LEFT JOIN users pu ON pu.id = p.sender_id WHERE m.conversation_id = ? AND m.id >= ? AND "
+      "(? IS NULL OR m.id = ?) ORDER BY m.id");
+  st.bind(c.id, fromId, onlyId, onlyId);
+  while (st.step()) {
+    auto id = st.i64(0);
+    bool mine = !st.isNull(2) && st.i64(2) == v.memberId;
+    bool deleted = !st.isNull(11);
+    nlohmann::json m = {{"id", st.text(1)},
+                        {"conversationId", c.uid},
+                        {"senderId", opt(st.optText(18))},
+                        {"senderUsername", opt(st.optText(3))},
+                        {"senderName", opt(st.optText(4))},
+                        {"senderColor", opt(st.optText(5))},
+                        {"mine", mine},
+                        {"body", deleted ? nlohmann::json(nullptr) : opt(st.optText(6))},
+                        {"createdAt", st.text(7)},
+                        {"editedAt", opt(st.optText(8))},
+                        {"readAt", mine ? opt(st.optText(9)) : nlohmann::json(nullptr)},
+                        {"pinned", !deleted && st.i64(10) != 0},
+                        {"deleted", deleted},
+                        {"reply", nullptr},
+                        {"replyToMessage", nullptr},
+                        {"attachments", nlohmann::json::array()},
+                        {"reactions", nlohmann::json::array()}};
+    if (!deleted) {
+      if (!st.isNull(12)) m["reply"] = {{"trackId", st.text(12)}, {"title", st.isNull(13) ? "" : st.text(13)}};
+      if (!st.isNull(14)) {
+        std::string text = !st.isNull(16) ? "This message was deleted"
+                                          : (st.isNull(15) ? std::string("Attachment") : snippet(st.text(15)));
+        m["replyToMessage"] = {{"id", st.text(14)}, {"snippet", text}, {"senderName", opt(st.optText(17))}};
+      }
+      if (auto it = attachments.find(id); it != attachments.end()) m["attachments"] = std::move(it->second);
+      if (auto it = reactions.find(id); it != reactions.end()) m["reactions"] = std::move(it->second);
+    }
+    list.push_back(std::move(m));
+  }
+  return list;
+}
+
+nlohmann::json oneMessage(Connection& db, const Viewer& v, const Conversation& c, int64_t messageId) {
+  auto list = threadJson(db, v, c, messageId, messageId);
+  return list.empty() ? nlohmann::json(nullptr) : list[0];
+}
+
+void listConversations(Context& ctx) {
+  auto me = ctx.me().id;
+  auto db = ctx.app.db.lease();
+  // The other members of every conversation, with the names this member gave them.
+  std::map<int64_t, std::vector<nlohmann::json>> others;
+  {
+    auto& st = db->prepare(
+        "SELECT cm.conversation_id, u.username, u.display_name, u.avatar_color, cn.nickname, u.uid FROM "
+        "conversation_members mine JOIN conversation_members cm ON cm.conversation_id = mine.conversation_id AND "
+        "cm.user_id != mine.user_id AND cm.left_at IS NULL JOIN users u ON u.id = cm.user_id LEFT JOIN contact_notes "
+        "cn ON cn.owner_id = mine.user_id AND cn.contact_id = u.id WHERE mine.user_id = ? AND mine.left_at IS NULL "
+        "ORDER BY cm.joined_at, u.id");
+    st.bind(me);
+    while (st.step()) {
+      auto name = st.isNull(4) || st.view(4).empty() ? st.text(2) : st.text(4);
+      others[st.i64(0)].push_back(
+          {{"id", st.text(5)}, {"name", name}, {"username", opt(st.optText(1))}, {"color", opt(st.optText(3))}});
+    }
+  }
+  auto& st = db->prepare(
+      "SELECT c.id, c.uid, c.is_group, c.name, COALESCE(c.last_message_at, c.created_at), m.body, m.deleted_at, "
+      "m.sender_id, (SELECT kind FROM message_attachments a WHERE a.message_id = m.id ORDER BY a.id LIMIT 1), "
+      "CASE WHEN c.last_message_id > cm.last_read_id THEN (SELECT COUNT(*) FROM messages u WHERE "
+      "u.conversation_id = c.id AND u.id > cm.last_read_id AND u.sender_id IS NOT ? AND u.deleted_at IS NULL) "
+      "ELSE 0 END, su.display_name FROM conversation_members cm JOIN conversations c ON c.id = cm.conversation_id "
+      "LEFT JOIN messages m ON m.id = c.last_message_id LEFT JOIN users su ON su.id = m.sender_id "
+      "WHERE cm.user_id = ? AND cm.left_at IS NULL AND (c.is_group = 1 OR c.last_message_id IS NOT NULL) "
+      "ORDER BY COALESCE(c.last_message_at, c.created_at) DESC, c.id DESC");
+  st.bind(me, me);
+  auto list = nlohmann::json::array();
+  while (st.step()) {
+    bool group = st.i64(2) != 0;
+    std::string preview;
+    if (!st.isNull(6)) preview = "This message was deleted";
+    else if (!st.isNull(5) && !st.view(5).empty()) preview = snippet(st.text(5));
+    else if (!st.isNull(8)) preview = attachmentLine(st.text(8));
+    if (!preview.empty() && !st.isNull(7) && st.isNull(6)) {
+      if (st.i64(7) == me) preview = "You: " + preview;
+      else if (group && !st.isNull(10)) preview = st.text(10) + ": " + preview;
+    }
+    auto& people = others[st.i64(0)];
+    nlohmann::json c = {{"id", st.text(1)},
+                        {"isGroup", group},
+                        {"name", group ? opt(st.optText(3)) : nlohmann::json(nullptr)},
+                        {"lastMessageAt", st.text(4)},
+                        {"lastMessagePreview", preview},
+                        {"unreadCount", st.i64(9)}};
+    if (group) {
+      auto members = nlohmann::json::array();
+      for (auto& p : people) members.push_back({{"id", p["id"]}, {"name", p["name"]}, {"username", p["username"]}});
+      c["members"] = std::move(members);
+    } else {
+      c["members"] = nullptr;
+      if (!people.empty()) {
+        c["otherId"] = people[0]["id"];
+        c["otherName"] = people[0]["name"];
+        c["otherUsername"] = people[0]["username"];
+        c["otherColor"] = people[0]["color"];
+      }
+    }
+    list.push_back(std::move(c));
+  }
+  ctx.send({{"conversations", list}});
+}
+
+void readConversation(Context& ctx) {
+  auto me = ctx.me().id;
+  auto db = ctx.app.db.lease();
+  auto c = requireConversation(*db, ctx.param("id"), me);
+  // Opening a conversation reads it; the writes happen only when something is unread.
+  auto& st = db->prepare(
+      "SELECT c.last_message_id, cm.last_read_id FROM conversations c JOIN conversation_members cm ON "
+      "cm.conversation_id = c.id AND cm.user_id = ? WHERE c.id = ?");
+  st.bind(me, c.id);
+  st.step();
+  auto last = st.optI64(0).value_or(0);
+  auto read = st.i64(1);
+  st.reset();
+  if (last > read) {
+    Transaction tx(*db);
+    db->prepare("UPDATE conversation_members SET last_read_id = ? WHERE conversation_id = ? AND user_id = ?")
+        .bind(last, c.id, me)
+        .run();
+    db->prepare(
+          "UPDATE messages SET read_at = ? WHERE conversation_id = ? AND id > ? AND read_at IS NULL AND "
+          "sender_id IS NOT ?")
+        .bind(nowIso(), c.id, read, me)
+        .run();
+    tx.commit();
+  }
+  auto& from = db->prepare(
+      "SELECT COALESCE(MIN(id), 0) FROM (SELECT id FROM messages WHERE conversation_id = ? ORDER BY id DESC LIMIT ?)");
+  from.bind(c.id, kThreadLimit);
+  from.step();
+  auto fromId = from.i64(0);
+  from.reset();
+  Viewer v{ctx.app, ctx.origin(), me};
+  ctx.send({{"messages", threadJson(*db, v, c, fromId)}});
+}
+
+void unreadMessages(Context& ctx) {
+  auto me = ctx.me().id;
+  auto db = ctx.app.db.lease();
+  auto& st = db->prepare(
+      "SELECT COALESCE(SUM((SELECT COUNT(*) FROM messages u WHERE u.conversation_id = cm.conversation_id AND "
+      "u.id > cm.last_read_id AND u.sender_id IS NOT ? AND u.deleted_at IS NULL)), 0) FROM conversation_members cm "
+      "JOIN conversations c ON c.id = cm.conversation_id WHERE cm.user_id = ? AND cm.left_at IS NULL AND "
+      "c.last_message_id > cm.last_read_id");
+  st.bind(me, me);
+  st.step();
+  auto count = st.i64(0);
+  st.reset();
+  ctx.send({{"count", count}});
+}
+
+// --- writing -------------------------------------------------------------------------------
+
+void addMembers(Connection& db, const Conversation& c, const Person& by, const std::vector<std::string>& names) {
+  for (const auto& name : names) {
+    auto who = requirePersonByUsername(db, name);
+    if (who.id == by.id) continue;
+    auto& st = db.prepare("SELECT left_at FROM conversation_members WHERE conversation_id = ? AND user_id = ?");
+    st.bind(c.id, who.id);
+    bool present = st.step();
+    bool left = present && !st.isNull(0);
+    st.reset();
+    if (present && !left) continue;
+    checkMayMessage(db, by, who, std::nullopt);
+    auto& lastId = db.prepare("SELECT COALESCE(last_message_id, 0) FROM conversations WHERE id = ?");
+    lastId.bind(c.id);
+    lastId.step();
+    auto last = lastId.i64(0);
+    lastId.reset();
+    // Someone (re)joining starts with the conversation read up to now.
+    db.prepare(
+          "INSERT INTO conversation_members (conversation_id, user_id, joined_at, last_read_id) VALUES (?, ?, ?, ?) "
+          "ON CONFLICT (conversation_id, user_id) DO UPDATE SET left_at = NULL, joined_at = excluded.joined_at, "
+          "last_read_id = excluded.last_read_id")
+        .bind(c.id, who.id, nowIso(), last)
+        .run();
+  }
+}
+
+std::vector<std::string> usernameList(Fields& f, const char* name) {
+  auto list = f.textList(name, 50, 100);
+  return list.value_or(std::vector<std::string>{});
+}
+
+void createGroup(Context& ctx) {
+  auto f = ctx.fields();
+  auto names = usernameList(f, "usernames");
+  auto name = trimJs(f.nullableText("name", 100).value_or(std::nullopt).value_or(""));
+  auto db = ctx.app.db.lease();
+  auto me = requirePerson(*db, ctx.me().id);
+  std::set<std::string> others;
+  for (const auto& n : names) {
+    auto norm = normalizeUsername(n);
+    if (!norm.empty() && (!me.username || norm != *me.username)) others.insert(norm);
+  }
+  if (others.empty()) badRequest("Add at least one other member.");
+  Transaction tx(*db);
+  auto uid = newId("cnv");
+  auto now = nowIso();
+  db->prepare("INSERT INTO conversations (uid, is_group, name, created_by, created_at) VALUES (?, 1, ?, ?, ?)")
+      .bind(uid, name.empty() ? std::optional<std::string>() : std::optional<std::string>(name), me.id, now)
+      .run();
+  Conversation c{db->lastInsertRowId(), uid, true};
+  db->prepare("INSERT INTO conversation_members (conversation_id, user_id, joined_at) VALUES (?, ?, ?)")
+      .bind(c.id, me.id, now)
+      .run();
+  addMembers(*db, c, me, {others.begin(), others.end()});
+  tx.commit();
+  ctx.send({{"ok", true}, {"id", uid}});
+}
+
+void updateConversation(Context& ctx) {
+  auto f = ctx.fields();
+  auto db = ctx.app.db.lease();
+  auto me = requirePerson(*db, ctx.me().id);
+  Transaction tx(*db);
+  auto c = requireConversation(*db, ctx.param("id"), me.id);
+  if (f.has("name")) {
+    if (!c.isGroup) badRequest("Only a group has a name; set a nickname instead.");
+    auto name = trimJs(f.requireText("name", 100));
+    if (name.empty()) badRequest("A group needs a name.");
+    db->prepare("UPDATE conversations SET name = ? WHERE id = ?").bind(name, c.id).run();
+  }
+  if (f.has("nickname")) {
+    if (c.isGroup) badRequest("Nicknames are for direct conversations; rename the group instead.");
+    auto nick = f.nullableText("nickname", 100).value_or(std::nullopt);
+    std::optional<std::string> value;
+    if (nick && !trimJs(*nick).empty()) value = trimJs(*nick);
+    for (auto other : currentMembers(*db, c.id))
+      if (other != me.id)
+        db->prepare(
+              "INSERT INTO contact_notes (owner_id, contact_id, nickname, updated_at) VALUES (?, ?, ?, ?) "
+              "ON CONFLICT (owner_id, contact_id) DO UPDATE SET nickname = excluded.nickname, "
+              "updated_at = excluded.updated_at")
+            .bind(me.id, other, value, nowIso())
+            .run();
+  }
+  if (f.has("addUsernames")) {
+    if (!c.isGroup) badRequest("People can only be added to a group.");
+    addMembers(*db, c, me, usernameList(f, "addUsernames"));
+  }
+  if (auto leave = f.boolean("leave"); leave && *leave) {
+    if (!c.isGroup) badRequest("Only a group can be left.");
+    db->prepare("UPDATE conversation_members SET left_at = ? WHERE conversation_id = ? AND user_id = ?")
+        .bind(nowIso(), c.id, me.id)
+        .run();
+  }
+  tx.commit();
+  ctx.send({{"ok", true}, {"id", c.uid}});
+}
+
+struct SongDraft {
+  int64_t trackRow;
+  std::optional<std::string> expiresAt;
+  bool allowReshare;
+};
+
+struct FileDraft {
+  std::string key, filename, kind;
+  uint64_t size;
+};
+
+void sendMessage(Context& ctx) {
+  nlohmann::json payload;
+  if (ctx.isMultipart()) {
+    auto* text = ctx.form().text("payload");
+    if (!text) badRequest("The form needs its “payload” part.");
+    payload = nlohmann::json::parse(*text, nullptr, false);
+    if (payload.is_discarded() || !payload.is_object()) badRequest("“payload” must be the JSON text of an object.");
+  } else {
+    payload = ctx.json();
+  }
+  Fields f(payload);
+  auto scope = scopeOf(ctx);
+  auto db = ctx.app.db.lease();
+  auto me = requirePerson(*db, ctx.me().id);
+
+  auto conversationUid = f.nullableText("conversationId", 100).value_or(std::nullopt);
+  auto toUsername = f.nullableText("toUsername", 100).value_or(std::nullopt);
+  if (toUsername && normalizeUsername(*toUsername).empty()) toUsername.reset();
+  if (!conversationUid && !toUsername) badRequest("Add a recipient.");
+  std::optional<std::string> body;
+  if (auto b = f.nullableText("body", kMaxBody).value_or(std::nullopt)) {
+    auto t = trimJs(*b);
+    if (!t.empty()) body = t;
+  }
+
+  std::vector<SongDraft> songs;
+  if (auto* list = f.array("songs")) {
+    if (list->size() > kMaxAttachments) badRequest("Attach at most 20 songs.");
+    auto now = nowIso();
+    for (const auto& s : *list) {
+      if (!s.is_object()) badRequest("Each song needs a “trackId”.");
+      Fields sf(s);
+      SongDraft d{requireTrack(*db, scope, sf.requireText("trackId", 100)), std::nullopt,
+                  sf.boolean("allowReshare").value_or(me.flag("allowReshareDefault", true))};
+      if (auto at = sf.nullableText("accessExpiresAt", 64).value_or(std::nullopt)) {
+        d.expiresAt = canonicalIso(*at);
+        if (!d.expiresAt) badRequest("“accessExpiresAt” must be an ISO time or null.");
+        if (*d.expiresAt <= now) badRequest("That listening window has already ended.");
+      }
+      songs.push_back(d);
+    }
+  }
+  std::vector<std::pair<int64_t, std::string>> vaelos;  // row id, uid
+  if (auto* list = f.array("vaelos")) {
+    if (list->size() > kMaxAttachments) badRequest("Attach at most 20 vaelos.");
+    for (const auto& v : *list) {
+      if (!v.is_object()) badRequest("Each vaelo needs a “vaeloId”.");
+      auto uid = Fields(v).requireText("vaeloId", 100);
+      vaelos.emplace_back(requireVaelo(*db, scope, uid), uid);
+    }
+  }
+  std::optional<std::pair<std::string, std::string>> replyTrack;  // uid, title
+  if (auto t = f.nullableText("replyTrackId", 100).value_or(std::nullopt)) {
+    auto row = requireTrack(*db, scope, *t);
+    auto& st = db->prepare("SELECT title FROM tracks WHERE id = ?");
+    st.bind(row);
+    st.step();
+    replyTrack.emplace(*t, st.text(0));
+    st.reset();
+  }
+  auto replyTo = f.nullableText("replyToId", 100).value_or(std::nullopt);
+
+  std::vector<UploadedFile*> uploads;
+  if (ctx.isMultipart()) uploads = ctx.form().files("file");
+  if (uploads.size() > kMaxAttachments) badRequest("Attach at most 20 files.");
+  if (!body && songs.empty() && vaelos.empty() && uploads.empty()) badRequest("Write a message or attach something.");
+
+  std::vector<FileDraft> files;
+  auto dropFiles = [&] {
+    for (auto& d : files) ctx.app.objects.remove(d.key);
+  };
+  try {
+    for (auto* u : uploads) {
+      if (u->size == 0) badRequest("“" + u->filename + "” is empty.");
+      auto filename = u->filename.substr(u->filename.find_last_of("/\\") + 1);
+      checkText("filename", filename, 255);
+      std::ifstream in(u->temp, std::ios::binary);
+      std::string head(16, '\0');
+      in.read(head.data(), static_cast<std::streamsize>(head.size()));
+      head.resize(static_cast<size_t>(in.gcount()));
+      auto picture = pictureType(head);
+      auto ext = picture.empty() ? ObjectStore::extensionOf(filename) : picture;
+      if (ext.empty() || ext.size() > 10) ext = "bin";
+      FileDraft d{ObjectStore::newKey(me.id, "message-files", ext), filename, picture.empty() ? "file" : "image", u->size};
+      if (!ctx.app.objects.adopt(u->temp, d.key)) throw HttpError(507, "The server could not store the file.");
+      u->temp.clear();
+      files.push_back(std::move(d));
+    }
+
+    Transaction tx(*db);
+    Conversation c;
+    std::vector<Person> recipients;
+    if (conversationUid) {
+      c = requireConversation(*db, *conversationUid, me.id);
+      for (auto id : currentMembers(*db, c.id))
+        if (id != me.id) recipients.push_back(requirePerson(*db, id));
+      if (!c.isGroup)
+        for (const auto& r : recipients) checkMayMessage(*db, me, r, c.id);
+    } else {
+      auto to = requirePersonByUsername(*db, *toUsername);
+      if (to.id == me.id) badRequest("You can’t message yourself.");
+      auto direct = directConversation(*db, me.id, to.id);
+      checkMayMessage(*db, me, to, direct);
+      if (direct) {
+        auto& st = db->prepare("SELECT uid FROM conversations WHERE id = ?");
+        st.bind(*direct);
+        st.step();
+        c = {*direct, st.text(0), false};
+        st.reset();
+      } else {
+        auto now = nowIso();
+        c = {0, newId("cnv"), false};
+        db->prepare("INSERT INTO conversations (uid, is_group, direct_key, created_by, created_at) VALUES (?, 0, ?, ?, ?)")
+            .bind(c.uid, directKey(me.id, to.id), me.id, now)
+            .run();
+        c.id = db->lastInsertRowId();
+        for (auto id : {me.id, to.id})
+          db->prepare("INSERT INTO conversation_members (conversation_id, user_id, joined_at) VALUES (?, ?, ?)")
+              .bind(c.id, id, now)
+              .run();
+      }
+      recipients.push_back(to);
+    }
+    std::optional<int64_t> replyToRow;
+    if (replyTo) {
+      auto& st = db->prepare("SELECT id FROM messages WHERE uid = ? AND conversation_id = ?");
+      st.bind(*replyTo, c.id);
+      if (!st.step()) badRequest("The message you reply to is not in this conversation.");
+      replyToRow = st.i64(0);
+      st.reset();
+    }
+    auto now = nowIso();
+    db->prepare(
+          "INSERT INTO messages (uid, conversation_id, sender_id, body, reply_track_uid, reply_track_title, "
+          "reply_to_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind(newId("msg"), c.id, me.id, body, replyTrack ? std::optional(replyTrack->first) : std::nullopt,
+              replyTrack ? std::optional(replyTrack->second) : std::nullopt, replyToRow, now)
+        .run();
+    auto messageId = db->lastInsertRowId();
+    auto addAttachment = [&](const char* kind, std::optional<int64_t> track, std::optional<std::string> key,
+                             std::optional<std::string> filename, int64_t size, std::optional<std::string> expires,
+                             bool reshare) {
+      db->prepare(
+            "INSERT INTO message_attachments (uid, message_id, kind, track_id, object_key, filename, file_size_bytes, "
+            "access_expires_at, allow_reshare, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+          .bind(newId("att"), messageId, kind, track, key, filename, size, expires, reshare, now)
+          .run();
+      return db->lastInsertRowId();
+    };
+    for (const auto& s : songs) addAttachment("song", s.trackRow, std::nullopt, std::nullopt, 0, s.expiresAt, s.allowReshare);
+    for (const auto& [row, uid] : vaelos) {
+      auto attachment = addAttachment("vaelo", std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt, false);
+      NewShare share;
+      share.kind = "attachment";
+      share.ownerId = me.id;
+      share.workspaceId = scope.workspaceId;
+      share.targetType = "vaelo";
+      share.targetUid = uid;
+      share.permission = "download";
+      share.attachmentId = attachment;
+      auto [shareId, slug] = insertShare(*db, share);
+      db->prepare("UPDATE message_attachments SET share_id = ? WHERE id = ?").bind(shareId, attachment).run();
+    }
+    for (const auto& d : files)
+      addAttachment(d.kind.c_str(), std::nullopt, d.key, d.filename, static_cast<int64_t>(d.size), std::nullopt, false);
+    db->prepare("UPDATE conversations SET last_message_id = ?, last_message_at = ? WHERE id = ?")
+        .bind(messageId, now, c.id)
+        .run();
+    db->prepare("UPDATE conversation_members SET last_read_id = ? WHERE conversation_id = ? AND user_id = ?")
+        .bind(messageId, c.id, me.id)
+        .run();
+    std::string line = body ? snippet(*body)
+                            : attachmentLine(!songs.empty() ? "song" : !vaelos.empty() ? "vaelo" : files[0].kind);
+    std::string title = me.handle();
+    if (c.isGroup) {
+      auto& st = db->prepare("SELECT name FROM conversations WHERE id = ?");
+      st.bind(c.id);
+      st.step();
+      if (!st.isNull(0)) title += " in “" + st.text(0) + "”";
+      st.reset();
+    }
+    for (const auto& r : recipients) notify(*db, r.id, {"message", title, line, std::nullopt, std::nullopt});
+    tx.commit();
+    Viewer v{ctx.app, ctx.origin(), me.id};
+    ctx.send({{"message", oneMessage(*db, v, c, messageId)}});
+  } catch (...) {
+    dropFiles();
+    throw;
+  }
+}
+
+struct MessageRow {
+  int64_t id = 0;
+  Conversation conversation;
+  std::optional<int64_t> senderId;
+  bool deleted = false;
+};
+
+MessageRow requireMessage(Connection& db, std::string_view uid, int64_t memberId) {
+  auto& st = db.prepare(
+      "SELECT m.id, c.id, c.uid, c.is_group, m.sender_id, m.deleted_at FROM messages m JOIN conversations c ON "
+      "c.id = m.conversation_id JOIN conversation_members cm ON cm.conversation_id = c.id AND cm.user_id = ? AND "
+      "cm.left_at IS NULL WHERE m.uid = ?");
+  st.bind(memberId, uid);
+  if (!st.step()) throw HttpError(404, "Message not found.");
+  MessageRow m{st.i64(0), {st.i64(1), st.text(2), st.i64(3) != 0}, st.optI64(4), !st.isNull(5)};
+  st.reset();
+  return m;
+}
+
+void editMessage(Context& ctx) {
+  auto f = ctx.fields();
+  auto db = ctx.app.db.lease();
+  auto m = requireMessage(*db, ctx.param("id"), ctx.me().id);
+  if (m.senderId != ctx.me().id) throw HttpError(403, "You can only edit your own messages.");
+  if (m.deleted) badRequest("A deleted message can’t be edited.");
+  auto body = trimJs(f.requireText("body", kMaxBody));
+  if (body.empty()) badRequest("A message can’t be empty.");
+  db->prepare("UPDATE messages SET body = ?, edited_at = ? WHERE id = ?").bind(body, nowIso(), m.id).run();
+  Viewer v{ctx.app, ctx.origin(), ctx.me().id};
+  ctx.send({{"ok", true}, {"conversationId", m.conversation.uid}, {"message", oneMessage(*db, v, m.conversation, m.id)}});
+}
+
+void deleteMessage(Context& ctx) {
+  auto db = ctx.app.db.lease();
+  auto m = requireMessage(*db, ctx.param("id"), ctx.me().id);
+  if (m.senderId != ctx.me().id) throw HttpError(403, "You can only delete your own messages.");
+  std::vector<std::string> keys;
+  if (!m.deleted) {
+    Transaction tx(*db);
+    auto& st = db->prepare("SELECT object_key FROM message_attachments WHERE message_id = ? AND object_key IS NOT NULL");
+    st.bind(m.id);
+    while (st.step()) keys.push_back(st.text(0));
+    auto now = nowIso();
+    db->prepare(
+          "UPDATE shares SET revoked_at = COALESCE(revoked_at, ?) WHERE attachment_id IN (SELECT id FROM "
+          "message_attachments WHERE message_id = ?)")
+        .bind(now, m.id)
+        .run();
+    db->prepare("DELETE FROM message_attachments WHERE message_id = ?").bind(m.id).run();
+    db->prepare("DELETE FROM message_reactions WHERE message_id = ?").bind(m.id).run();
+    db->prepare("UPDATE messages SET body = NULL, pinned = 0, deleted_at = ? WHERE id = ?").bind(now, m.id).run();
+    tx.commit();
+    releaseObjects(ctx.app, *db, keys);
+  }
+  ctx.send({{"ok", true}, {"conversationId", m.conversation.uid}});
+}
+
+void setPinned(Context& ctx, bool pinned) {
+  auto db = ctx.app.db.lease();
+  auto m = requireMessage(*db, ctx.param("id"), ctx.me().id);
+  if (m.deleted && pinned) badRequest("A deleted message can’t be pinned.");
+  db->prepare("UPDATE messages SET pinned = ? WHERE id = ?").bind(pinned, m.id).run();
+  ctx.send({{"ok", true}, {"conversationId", m.conversation.uid}, {"pinned", pinned}});
+}
+
+void react(Context& ctx) {
+  auto f = ctx.fields();
+  auto emoji = f.requireText("emoji", 32);
+  if (emoji.empty() || trimJs(emoji) != emoji) badRequest("“emoji” must be one emoji.");
+  for (unsigned char c : emoji)
+    if (c < 0x80 && !(c == '#' || c == '*' || (c >= '0' && c <= '9'))) badRequest("“emoji” must be one emoji.");
+  auto db = ctx.app.db.lease();
+  auto m = requireMessage(*db, ctx.param("id"), ctx.me().id);
+  if (m.deleted) badRequest("A deleted message can’t take reactions.");
+  Transaction tx(*db);
+  db->prepare("DELETE FROM message_reactions WHERE message_id = ? AND user_id = ? AND emoji = ?")
+      .bind(m.id, ctx.me().id, emoji)
+      .run();
+  bool added = db->changes() == 0;
+  if (added)
+    db->prepare("INSERT INTO message_reactions (message_id, user_id, emoji, created_at) VALUES (?, ?, ?, ?)")
+        .bind(m.id, ctx.me().id, emoji, nowIso())
+        .run();
+  tx.commit();
+  Viewer v{ctx.app, ctx.origin(), ctx.me().id};
+  auto message = oneMessage(*db, v, m.conversation, m.id);
+  ctx.send({{"ok", true}, {"conversationId", m.conversation.uid}, {"added", added}, {"reactions", message["reactions"]}});
+}
+
+struct AttachmentRow {
+  int64_t id = 0;
+  std::string kind;
+  std::optional<int64_t> trackRow;
+  std::optional<std::string> expiresAt;
+  bool allowReshare = false;
+  std::optional<int64_t> senderId;
+};
+
+AttachmentRow requireLiveSong(Connection& db, std::string_view uid, int64_t memberId) {
+  auto& st = db.prepare(
+      "SELECT a.id, a.kind, a.track_id, a.access_expires_at, a.allow_reshare, m.sender_id FROM message_attachments a "
+      "JOIN messages m ON m.id = a.message_id JOIN conversation_members cm ON cm.conversation_id = m.conversation_id "
+      "AND cm.user_id = ? AND cm.left_at IS NULL WHERE a.uid = ? AND m.deleted_at IS NULL");
+  st.bind(memberId, uid);
+  if (!st.step()) throw HttpError(404, "Attachment not found.");
+  AttachmentRow a{st.i64(0), st.text(1), st.optI64(2), st.optText(3), st.i64(4) != 0, st.optI64(5)};
+  st.reset();
+  if (a.kind != "song") badRequest("Only a song attachment can do that.");
+  if (!a.trackRow || (a.expiresAt && *a.expiresAt <= nowIso())) throw HttpError(410, "Access to this song has expired.");
+  return a;
+}
+
+void saveAttachmentSong(Context& ctx) {
+  auto scope = scopeOf(ctx);
+  auto db = ctx.app.db.lease();
+  auto a = requireLiveSong(*db, ctx.param("id"), ctx.me().id);
+  if (a.senderId == ctx.me().id) badRequest("That song is already in your library.");
+  Transaction tx(*db);
+  CopyIncludes includes{true, true, true, false, false};
+  auto id = copyTrack(*db, *a.trackRow, scope, includes);
+  if (a.senderId) {
+    auto& st = db->prepare("SELECT title, uid, owner_id FROM tracks WHERE id = ?");
+    st.bind(*a.trackRow);
+    st.step();
+    auto title = st.text(0), uid = st.text(1);
+    auto owner = st.i64(2);
+    st.reset();
+    auto saver = requirePerson(*db, ctx.me().id);
+    notify(*db, owner, {"save", saver.handle() + " saved “" + title + "” to their library", "From a message", uid,
+                        std::nullopt});
+  }
+  tx.commit();
+  ctx.sendJsonText(trackAnswer(*db, ctx.app, ctx.origin(), scope, id));
+}
+
+void createForwardLink(Context& ctx) {
+  auto db = ctx.app.db.lease();
+  auto a = requireLiveSong(*db, ctx.param("id"), ctx.me().id);
+  Transaction tx(*db);
+  // One forward link per song attachment; it ends with the attachment's listening window.
+  auto& st = db->prepare(
+      "SELECT slug, max_uses FROM shares WHERE kind = 'forward' AND attachment_id = ? AND revoked_at IS NULL "
+      "ORDER BY id DESC LIMIT 1");
+  st.bind(a.id);
+  std::string slug;
+  bool locked = !a.allowReshare;
+  if (st.step()) {
+    slug = st.text(0);
+    locked = !st.isNull(1);
+    st.reset();
+  } else {
+    st.reset();
+    auto& t = db->prepare("SELECT uid, owner_id, workspace_id FROM tracks WHERE id = ?");
+    t.bind(*a.trackRow);
+    t.step();
+    NewShare share;
+    share.kind = "forward";
+    share.targetType = "track";
+    share.targetUid = t.text(0);
+    share.ownerId = t.i64(1);
+    share.workspaceId = t.optText(2);
+    t.reset();
+    share.permission = "stream";
+    share.expiresAt = a.expiresAt;
+    if (locked) share.maxUses = 1;
+    share.attachmentId = a.id;
+    slug = insertShare(*db, share).second;
+  }
+  tx.commit();
+  ctx.send({{"link", {{"url", "/s/" + slug}, {"locked", locked}}}});
+}
+
+}  // namespace
+
+void registerMessageRoutes(Router& r) {
+  r.get("/api/conversations", listConversations);
+  r.get("/api/conversations/{id}", readConversation);
+  r.post("/api/conversations", createGroup);
+  r.patch("/api/conversations/{id}", updateConversation);
+  r.get("/api/messages/unread", unreadMessages);
+  r.post("/api/messages", sendMessage, {.multipart = true});
+  r.patch("/api/messages/{id}", editMessage);
+  r.del("/api/messages/{id}", deleteMessage);
+  r.post("/api/messages/{id}/pin", [](Context& ctx) { setPinned(ctx, true); });
+  r.del("/api/messages/{id}/pin", [](Context& ctx) { setPinned(ctx, false); });
+  r.post("/api/messages/{id}/react", react);
+  r.post("/api/messages/attachments/{id}/save", saveAttachmentSong);
+  r.post("/api/messages/attachments/{id}/forward", createForwardLink);
+}
+
+}  // namespace vaelo::server
