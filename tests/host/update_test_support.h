@@ -110,7 +110,9 @@ struct TarEntry {
 };
 
 inline std::vector<unsigned char> makeTarGz(const std::vector<TarEntry>& entries) {
-  std::vector<unsigned char> bytes(4 << 20);
+  std::size_t room = 1 << 20;
+  for (const auto& e : entries) room += e.content.size() + 1024;
+  std::vector<unsigned char> bytes(room);
   size_t used = 0;
   std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
   archive_write_add_filter_gzip(a.get());
