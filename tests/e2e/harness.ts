@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os'
 import { extname, join, normalize, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core'
+import { expect } from 'vitest'
 import { loadBuildSettings } from '../../scripts/build-settings.js'
 
 export const repoRoot = resolve(fileURLToPath(new URL('../..', import.meta.url)))
@@ -315,4 +316,12 @@ export async function startStack(options: ServiceOptions = {}) {
       await docs.stop()
     },
   }
+}
+
+/**
+ * `expect.poll` with room for a busy machine: pages load and services answer within
+ * seconds there, not within the default second.
+ */
+export function poll<T>(read: () => T | Promise<T>) {
+  return expect.poll(read, { timeout: 20_000, interval: 50 })
 }

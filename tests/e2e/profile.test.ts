@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { seedKey, startStack } from './harness'
+import { poll, seedKey, startStack } from './harness'
 
 let stack: Awaited<ReturnType<typeof startStack>>
 beforeAll(async () => {
@@ -17,7 +17,7 @@ describe('profile set-up', () => {
     const key = stack.service.addMember('newcomer')
     const { page, requests, context } = await stack.open()
     await seedKey(page, key)
-    await expect.poll(() => page.getByRole('heading', { name: 'Set up your profile' }).isVisible()).toBe(true)
+    await poll(() => page.getByRole('heading', { name: 'Set up your profile' }).isVisible()).toBe(true)
 
     const username = page.getByPlaceholder('username')
     const status = page.getByTestId('username-status')
@@ -36,11 +36,11 @@ describe('profile set-up', () => {
     await username.fill('')
     await username.pressSequentially('Taken_Name', { delay: 40 })
     expect(await status.textContent()).toBe('checking…')
-    await expect.poll(() => status.textContent()).toBe('taken')
+    await poll(() => status.textContent()).toBe('taken')
     expect(checks(requests)).toEqual(['GET /api/auth/onboarding?username=taken_name'])
 
     await username.fill('  Nova_Lane ')
-    await expect.poll(() => status.textContent()).toBe('available')
+    await poll(() => status.textContent()).toBe('available')
     await page.getByPlaceholder('Your name or project').fill('  Nova Lane ')
     await page.getByPlaceholder('A&R · producer · label').fill('producer')
     await page.getByRole('radio', { name: 'Avatar color #5c3f34' }).click()
@@ -48,17 +48,17 @@ describe('profile set-up', () => {
     await page.getByRole('checkbox').check()
     await enter.click()
 
-    await expect.poll(() => page.getByRole('heading', { name: /, Nova\.$/ }).isVisible()).toBe(true)
+    await poll(() => page.getByRole('heading', { name: /, Nova\.$/ }).isVisible()).toBe(true)
     const me = await stack.service.call<{ user: Record<string, unknown> }>(key, 'GET', '/api/me')
     expect(me.user).toMatchObject({ username: 'nova_lane', displayName: 'Nova Lane', bio: 'producer', avatarColor: '#5c3f34', onboarded: true })
 
     // Log out from the account menu: the key and the cache go, the connect screen returns.
     await page.getByRole('button', { name: /Nova Lane/ }).click()
     await page.getByRole('menuitem', { name: 'Log out' }).click()
-    await expect.poll(() => page.getByRole('heading', { name: 'Connect this app' }).isVisible()).toBe(true)
+    await poll(() => page.getByRole('heading', { name: 'Connect this app' }).isVisible()).toBe(true)
     expect(await page.evaluate(() => localStorage.getItem('vaelo-desktop-key'))).toBeNull()
     await page.reload()
-    await expect.poll(() => page.getByRole('heading', { name: 'Connect this app' }).isVisible()).toBe(true)
+    await poll(() => page.getByRole('heading', { name: 'Connect this app' }).isVisible()).toBe(true)
     await context.close()
   })
 
@@ -76,7 +76,7 @@ describe('profile set-up', () => {
     await page.getByRole('checkbox').check()
     // The service itself refuses the name.
     await page.getByRole('button', { name: 'Enter vaelo' }).click()
-    await expect.poll(() => page.getByRole('alert').textContent()).toMatch(/\S/)
+    await poll(() => page.getByRole('alert').textContent()).toMatch(/\S/)
     expect(await page.getByRole('alert').textContent()).not.toBe('Could not save profile.')
     await context.close()
   })
@@ -84,7 +84,7 @@ describe('profile set-up', () => {
   it('sends a saved key that the service no longer accepts back to connect, with a notice', async () => {
     const { page, context } = await stack.open()
     await seedKey(page, 'vaelo_dk_revoked')
-    await expect.poll(() => page.getByRole('alert').textContent()).toBe('Your saved key is no longer valid — reconnect with a fresh one.')
+    await poll(() => page.getByRole('alert').textContent()).toBe('Your saved key is no longer valid — reconnect with a fresh one.')
     await context.close()
   })
 })

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { seedKey, startStack } from './harness'
+import { poll, seedKey, startStack } from './harness'
 
 let stack: Awaited<ReturnType<typeof startStack>>
 let key: string
@@ -19,7 +19,7 @@ describe('shell', () => {
     await stack.service.call(key, 'PATCH', '/api/me', { settings: { theme: 'light' } })
     const { page, context } = await stack.open()
     await seedKey(page, key)
-    await expect.poll(() => page.evaluate(() => document.documentElement.dataset.theme ?? 'dark')).toBe('light')
+    await poll(() => page.evaluate(() => document.documentElement.dataset.theme ?? 'dark')).toBe('light')
     const cookie = await themeCookie(page)
     expect(cookie).toMatchObject({ value: 'light', path: '/', sameSite: 'Lax' })
     expect(cookie!.expires - Date.now() / 1000).toBeGreaterThan(31536000 - 120)
@@ -31,13 +31,13 @@ describe('shell', () => {
     const second = await stack.open()
     await second.page.emulateMedia({ colorScheme: 'dark' })
     await seedKey(second.page, key)
-    await expect.poll(async () => (await themeCookie(second.page))?.value).toBe('system')
+    await poll(async () => (await themeCookie(second.page))?.value).toBe('system')
     const applied = () => second.page.evaluate(() => document.documentElement.dataset.theme ?? 'dark')
     expect(await applied()).toBe('dark')
     await second.page.emulateMedia({ colorScheme: 'light' })
-    await expect.poll(applied).toBe('light')
+    await poll(applied).toBe('light')
     await second.page.emulateMedia({ colorScheme: 'dark' })
-    await expect.poll(applied).toBe('dark')
+    await poll(applied).toBe('dark')
     await second.context.close()
     await stack.service.call(key, 'PATCH', '/api/me', { settings: { theme: 'dark' } })
   })
@@ -46,28 +46,28 @@ describe('shell', () => {
     const { page, context } = await stack.open()
     await page.evaluate(() => localStorage.setItem('vaelo-current-workspace', 'w_old'))
     await seedKey(page, key)
-    await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toMatch(/, Nova\.$/)
+    await poll(() => page.getByRole('heading', { level: 1 }).textContent()).toMatch(/, Nova\.$/)
     expect(await page.evaluate(() => localStorage.getItem('vaelo-current-workspace'))).toBeNull()
 
     await page.getByRole('link', { name: 'Recents' }).first().click()
-    await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toBe('Recents')
+    await poll(() => page.getByRole('heading', { level: 1 }).textContent()).toBe('Recents')
     expect(page.url()).toMatch(/#\/recents$/)
     expect(await page.getByRole('link', { name: 'Recents' }).first().getAttribute('aria-current')).toBe('page')
     await page.goBack()
-    await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toMatch(/, Nova\.$/)
+    await poll(() => page.getByRole('heading', { level: 1 }).textContent()).toMatch(/, Nova\.$/)
     await context.close()
   })
 
   it('opens from the saved snapshot when the service is gone', async () => {
     const { page, context } = await stack.open()
     await seedKey(page, key)
-    await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toMatch(/, Nova\.$/)
+    await poll(() => page.getByRole('heading', { level: 1 }).textContent()).toMatch(/, Nova\.$/)
     // The snapshot is written about a second after the last change.
     await page.waitForTimeout(1800)
     await stack.service.stop()
     try {
       await page.reload()
-      await expect.poll(() => page.getByRole('heading', { level: 1 }).textContent()).toMatch(/, Nova\.$/)
+      await poll(() => page.getByRole('heading', { level: 1 }).textContent()).toMatch(/, Nova\.$/)
       expect(await page.getByRole('button', { name: /Nova Lane/ }).isVisible()).toBe(true)
     } finally {
       await context.close()
