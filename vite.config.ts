@@ -36,7 +36,9 @@ export default defineConfig({
       input: { main: here('./ui/index.html'), calendar: here('./ui/calendar.html') },
       output: {
         entryFileNames: 'assets/[name]-[hash].js',
-        chunkFileNames: 'assets/[name]-[hash].js',
+        // A bridge module is a folder's index file, and its document is named after that file.
+        chunkFileNames: (chunk) =>
+          chunk.facadeModuleId?.endsWith('/index.ts') ? 'assets/index-[hash].js' : 'assets/[name]-[hash].js',
         assetFileNames: 'assets/[name]-[hash][extname]',
         advancedChunks: {
           groups: [{ name: 'ui-bits', test: (id: string) => chunkFor(id) === 'ui-bits' }],
