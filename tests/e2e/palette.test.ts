@@ -36,7 +36,10 @@ describe('search palette', () => {
     await poll(() => options.count()).toBe(13)
     const texts = await options.allTextContents()
     expect(texts.slice(0, 8).every((t) => /Night Drive|Nightbloom/.test(t))).toBe(true)
-    expect(texts.slice(8).map((t) => t.replace(/\d+ tracks$/, ''))).toEqual(['Night set 0', 'Night set 1', 'Night set 2', 'Night set 3', 'Night set 4'])
+    // Vaelos in the service's list order; each row reads its name, then "<n> tracks".
+    const { vaelos } = await stack.service.call<{ vaelos: { name: string }[] }>(key, 'GET', '/api/vaelos')
+    const night = vaelos.filter((v) => v.name.startsWith('Night')).slice(0, 5)
+    expect(texts.slice(8)).toEqual(night.map((v) => `${v.name}0 tracks`))
     expect(await options.nth(0).getAttribute('aria-selected')).toBe('true')
 
     // The blank typed above is part of the text, not a shortcut.
