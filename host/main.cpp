@@ -85,6 +85,9 @@ int serveOnly(const DocumentTable& documents, unsigned port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Recorded before anything (GTK's option parsing, an update's swap) can change what a
+  // restart must run.
+  const auto relaunchPlan = vaelo::update::RelaunchPlan::capture(argc, argv);
   const auto started = Clock::now();
   std::vector<std::string> arguments(argv, argv + argc);
   auto [options, optionError] = parseOptions({arguments.begin() + 1, arguments.end()});
@@ -126,10 +129,11 @@ int main(int argc, char** argv) {
   // The executable is recorded now, before an install can replace the folder it came from.
   registerUpdaterServices(router, std::make_shared<vaelo::update::Updater>(vaelo::update::UpdaterOptions{
                                       std::string(settings::kUpdateEndpoint), std::string(settings::kUpdatePublicKey),
-                                      std::string(settings::kVersion), vaelo::update::RelaunchPlan::capture(argc, argv).executable()}));
+                                      std::string(settings::kVersion), relaunchPlan.executable()}));
   // ---- end of updater registration
 
-  linux_platform::LinuxProcessControl processControl(arguments, [&ui] { ui.post([] { gtk_main_quit(); }); });
+  linux_platform::LinuxProcessControl processControl(relaunchPlan, static_cast<std::uint16_t>(port),
+                                                     [&ui] { ui.post([] { gtk_main_quit(); }); });
   addHostServices(router, linkOpener, processControl, std::string(settings::kVersion));
 
   // 3. The program's own commands (CommandHandler).
@@ -188,6 +192,6 @@ int main(int argc, char** argv) {
   if (!setupError.empty()) return fail("the window cannot be created: " + setupError);
   window.saveState();
   server.stop();
-  processControl.finish();  // returns only when no restart was asked for, or it failed
-  return processControl.restartRequested() ? 1 : processControl.exitCode();
+  if (!processControl.finish()) return 1;
+  return processControl.exitCode();
 }

@@ -2,19 +2,12 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
-#include <system_error>
 
 namespace vaelo::host::linux_platform {
 
-LinuxProcessControl::LinuxProcessControl(std::vector<std::string> arguments, std::function<void()> quit)
-    : arguments_(std::move(arguments)), quit_(std::move(quit)) {
-  std::error_code ec;
-  executable_ = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec && !arguments_.empty()) executable_ = std::filesystem::absolute(arguments_.front(), ec);
-}
+LinuxProcessControl::LinuxProcessControl(update::RelaunchPlan plan, std::uint16_t port, std::function<void()> quit)
+    : plan_(std::move(plan)), port_(port), quit_(std::move(quit)) {}
 
 void LinuxProcessControl::exit(std::int32_t code) {
   exitCode_ = code;
@@ -22,23 +15,24 @@ void LinuxProcessControl::exit(std::int32_t code) {
 }
 
 std::optional<std::string> LinuxProcessControl::restart() {
-  if (executable_.empty() || ::access(executable_.c_str(), X_OK) != 0)
-    return "cannot restart: the program file " + executable_.string() + " cannot be run";
+  const auto& program = plan_.executable();
+  if (program.empty() || ::access(program.c_str(), X_OK) != 0)
+    return "cannot restart: the program file " + program.string() + " cannot be run";
   restart_ = true;
   quit_();
   return std::nullopt;
 }
 
-void LinuxProcessControl::finish() const {
-  if (!restart_) return;
-  std::vector<char*> argv;
-  std::string program = executable_.string();
-  argv.push_back(program.data());
-  std::vector<std::string> rest(arguments_.begin() + (arguments_.empty() ? 0 : 1), arguments_.end());
-  for (auto& a : rest) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  ::execv(program.c_str(), argv.data());
-  std::cerr << "vaelo: cannot restart " << program << ": " << std::strerror(errno) << "\n";
+bool LinuxProcessControl::finish() const {
+  if (!restart_) return true;
+  try {
+    // The new program waits until this one's port is free, so it can serve the documents itself.
+    plan_.spawnDetached(port_);
+    return true;
+  } catch (const std::exception& e) {
+    std::cerr << "vaelo: cannot restart " << plan_.executable().string() << ": " << e.what() << "\n";
+    return false;
+  }
 }
 
 }  // namespace vaelo::host::linux_platform
