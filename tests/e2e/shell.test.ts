@@ -58,6 +58,42 @@ describe('shell', () => {
     await context.close()
   })
 
+  it('puts the sidebar in a drawer below the large breakpoint', async () => {
+    const { page, context } = await stack.open({ viewport: { width: 900, height: 700 } })
+    await seedKey(page, key)
+    const openMenu = page.getByRole('button', { name: 'Open menu' })
+    await poll(() => openMenu.isVisible()).toBe(true)
+    const drawerLink = page.getByRole('link', { name: 'Recents' })
+    expect(await drawerLink.isVisible()).toBe(false)
+
+    await openMenu.click()
+    await poll(() => drawerLink.isVisible()).toBe(true)
+    await drawerLink.click()
+    await poll(() => page.getByRole('heading', { level: 1 }).textContent()).toBe('Recents')
+    await poll(() => page.getByTestId('drawer-backdrop').evaluate((el) => getComputedStyle(el).opacity)).toBe('0')
+
+    await openMenu.click()
+    await poll(() => page.getByTestId('drawer-backdrop').evaluate((el) => getComputedStyle(el).opacity)).toBe('1')
+    await page.getByTestId('drawer-backdrop').click({ position: { x: 850, y: 400 } })
+    await poll(() => page.getByTestId('drawer-backdrop').evaluate((el) => getComputedStyle(el).opacity)).toBe('0')
+
+    // Growing past the breakpoint shows the fixed sidebar and hides the menu button.
+    await page.setViewportSize({ width: 1300, height: 800 })
+    await poll(() => openMenu.isVisible()).toBe(false)
+    expect(await page.getByRole('link', { name: 'Recents' }).first().isVisible()).toBe(true)
+    await context.close()
+  })
+
+  it('opens the calendar app for a member without a profile', async () => {
+    const fresh = stack.service.addMember('planner')
+    const { page, context } = await stack.open({ path: '/calendar.html' })
+    await seedKey(page, fresh)
+    await poll(() => page.getByRole('heading', { level: 1 }).textContent()).toBe('Calendar')
+    expect(await page.getByRole('button', { name: 'Open vaelo →' }).isVisible()).toBe(true)
+    expect(await page.getByText('Set up your profile').count()).toBe(0)
+    await context.close()
+  })
+
   it('opens from the saved snapshot when the service is gone', async () => {
     const { page, context } = await stack.open()
     await seedKey(page, key)
