@@ -30,6 +30,14 @@ std::string cookie(const httplib::Request& req, const std::string& name) {
   return "";
 }
 
+// Redirects carry no body; an empty streamed body would make the connection fail.
+void redirect(Context& ctx, int status, const std::string& location) {
+  ctx.res.status = status;
+  ctx.res.set_header("Location", location);
+  ctx.res.set_header("Cache-Control", "no-store");
+  ctx.res.set_content("", "text/plain");
+}
+
 bool plainToken(const std::string& v) {
   if (v.size() < 16 || v.size() > 64) return false;
   for (char c : v)
@@ -285,16 +293,12 @@ void unlockShare(Context& ctx) {
   httplib::detail::parse_query_text(raw, params);
   auto it = params.find("password");
   auto visitor = visitorOf(ctx);
-  if (!share->passwordHash) {
-    ctx.res.set_header("Location", "/s/" + share->slug);
-    return ctx.sendText("", "text/plain", 303);
-  }
+  if (!share->passwordHash) return redirect(ctx, 303, "/s/" + share->slug);
   if (it == params.end() || !checkPassword(trimJs(it->second), *share->passwordHash))
     return passwordPage(ctx, *share, true);
   ctx.res.set_header("Set-Cookie", unlockCookieName(*share) + "=" + unlockToken(ctx, *share, visitor) + "; Path=/s/" +
                                        share->slug + "; Max-Age=86400; HttpOnly; SameSite=Lax");
-  ctx.res.set_header("Location", "/s/" + share->slug);
-  ctx.sendText("", "text/plain", 303);
+  redirect(ctx, 303, "/s/" + share->slug);
 }
 
 // A track of the share for a visitor who has opened the page (and unlocked it).
@@ -327,9 +331,7 @@ void redirectToAudio(Context& ctx, int64_t row, bool download) {
   auto url = ctx.app.presigner.mediaPath(st.view(0), downloadName(st.view(1), st.view(2)));
   st.reset();
   if (download) url += "&download=1";
-  ctx.res.set_header("Location", url);
-  ctx.res.set_header("Cache-Control", "no-store");
-  ctx.sendText("", "text/plain", 302);
+  redirect(ctx, 302, url);
 }
 
 }  // namespace

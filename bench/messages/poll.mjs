@@ -1,0 +1,96 @@
+// Drives a running vaelo-server as the messages page does. Usage: node poll.mjs PORT KEY
+import http from 'node:http'
+
+const [port, key] = process.argv.slice(2)
+const agent = new http.Agent({ keepAlive: true, maxSockets: 256 })
+
+function get(path) {
+  return new Promise((resolve, reject) => {
+    const started = process.hrtime.bigint()
+    const req = http.request(
+      { host: '127.0.0.1', port, path, agent, headers: { Authorization: `Bearer ${key}` } },
+      (res) => {
+        let bytes = 0
+        res.on('data', (chunk) => (bytes += chunk.length))
+        res.on('end', () => {
+          const ms = Number(process.hrtime.bigint() - started) / 1e6
+          if (res.statusCode !== 200) reject(new Error(`${path}: ${res.statusCode}`))
+          else resolve({ ms, bytes })
+        })
+      },
+    )
+    req.on('error', reject)
+    req.end()
+  })
+}
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
+const percentile = (xs, p) => {
+  const s = [...xs].sort((a, b) => a - b)
+  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))]
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
+
+const list = JSON.parse(
+  await new Promise((resolve, reject) =>
+    http.get({ host: '127.0.0.1', port, path: '/api/conversations', headers: { Authorization: `Bearer ${key}` } }, (res) => {
+      let body = ''
+      res.on('data', (c) => (body += c))
+      res.on('end', () => resolve(body))
+    }).on('error', reject),
+  ),
+).conversations
+const ids = list.map((c) => c.id)
+const unreadBefore = list.reduce((n, c) => n + c.unreadCount, 0)
+console.log(`conversations: ${ids.length}, unread messages: ${unreadBefore}`)
+
+const reads = {
+  conversations: () => '/api/conversations',
+  conversation: () => `/api/conversations/${ids[Math.floor(Math.random() * ids.length)]}`,
+  unreadMessages: () => '/api/messages/unread',
+}
+
+// 1. Each read alone: median of 30 runs (after 3 warm-ups).
+for (const [name, path] of Object.entries(reads)) {
+  for (let i = 0; i < 3; i++) await get(path())
+  const times = []
+  let bytes = 0
+  for (let i = 0; i < 30; i++) {
+    const r = await get(path())
+    times.push(r.ms)
+    bytes = r.bytes
+  }
+  console.log(`${name.padEnd(15)} median ${median(times).toFixed(2)} ms · p99 ${percentile(times, 99).toFixed(2)} ms · ${(bytes / 1024).toFixed(0)} KiB`)
+}
+
+// 2. 100 clients polling at the page's rates, each with a random phase.
+async function client(periods, endAt, samples, counts) {
+  const timers = Object.entries(periods).map(async ([name, period]) => {
+    await sleep(Math.random() * period)
+    while (Date.now() < endAt) {
+      const r = await get(reads[name]())
+      samples.push(r.ms)
+      counts[name] = (counts[name] ?? 0) + 1
+      if (period) await sleep(period)
+    }
+  })
+  await Promise.all(timers)
+}
+
+async function run(label, periods, seconds) {
+  const samples = []
+  const counts = {}
+  const started = Date.now()
+  const endAt = started + seconds * 1000
+  await Promise.all(Array.from({ length: 100 }, () => client(periods, endAt, samples, counts)))
+  const elapsed = (Date.now() - started) / 1000
+  console.log(
+    `${label}: ${samples.length} requests in ${elapsed.toFixed(1)} s = ${(samples.length / elapsed).toFixed(1)} req/s · ` +
+      `median ${median(samples).toFixed(2)} ms · p99 ${percentile(samples, 99).toFixed(2)} ms · ` +
+      Object.entries(counts).map(([k, v]) => `${k} ${v}`).join(', '),
+  )
+}
+
+await run('100 clients polling (15 s / 5 s / 30 s) for 60 s', { conversations: 15000, conversation: 5000, unreadMessages: 30000 }, 60)
+await run('100 clients without pauses for 10 s', { conversations: 0, conversation: 0, unreadMessages: 0 }, 10)
+agent.destroy()
