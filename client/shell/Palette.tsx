@@ -65,6 +65,9 @@ export function Palette({ onClose }: { onClose: () => void }) {
               setSelected(0)
             }}
             onKeyDown={onKeyDown}
+            // Focused at once so no keystroke is lost, and again 20 ms later once the
+            // opening key press has fully settled.
+            autoFocus
             placeholder="Search tracks, artists, vaelos…"
             spellCheck={false}
             autoComplete="off"

@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState, type ReactNode } from 'react'
+import { useState, type ReactNode } from 'react'
 import { useQuery } from '@tanstack/react-query'
 import {
   CalendarDays,
@@ -32,7 +32,7 @@ import { useShell } from '../kit/ShellContext'
 import { cx } from '../kit/cx'
 import { uploadDialog } from '../kit/openStore'
 import { openExternal } from '../kit/openExternal'
-import { useDismiss } from '../kit/useDismiss'
+import { useMenu } from '../kit/useMenu'
 import { useStore } from '../kit/useStore'
 import { accountInitials, FALLBACK_AVATAR_COLOR } from './identity'
 import { featureOn, isActiveRoute, sidebarSections, type NavItem } from './nav'
@@ -111,10 +111,7 @@ function displayName(user: User | null | undefined): string {
 
 function AccountMenu({ user, onNavigate }: { user: User | null | undefined; onNavigate?: () => void }) {
   const { navigate, signOut } = useShell()
-  const [open, setOpen] = useState(false)
-  const ref = useRef<HTMLDivElement>(null)
-  const close = useCallback(() => setOpen(false), [])
-  useDismiss(ref, open, close)
+  const { open, ref, close, triggerProps } = useMenu()
   const workspaceId = useStore(workspaceStore, (s) => s.workspaceId)
   const { data: workspaces } = useQuery(queries.workspaces())
   const current = workspaces?.find((w) => w.id === workspaceId)
@@ -123,13 +120,13 @@ function AccountMenu({ user, onNavigate }: { user: User | null | undefined; onNa
   const initials = accountInitials(current?.name || user?.displayName || user?.username, buildSettings.productName)
 
   const choose = (id: string | null) => {
-    setOpen(false)
+    close()
     switchWorkspace(id)
     navigate('/vaelos')
     onNavigate?.()
   }
   const go = (path: string) => {
-    setOpen(false)
+    close()
     navigate(path)
     onNavigate?.()
   }
@@ -137,10 +134,7 @@ function AccountMenu({ user, onNavigate }: { user: User | null | undefined; onNa
   return (
     <div ref={ref} className="relative">
       <button
-        type="button"
-        aria-haspopup="menu"
-        aria-expanded={open}
-        onClick={() => setOpen((o) => !o)}
+        {...triggerProps}
         className="flex w-full items-center gap-2.5 rounded-xl p-1.5 text-left hover:bg-hover"
       >
         <Avatar color={color} initials={initials} imageUrl={current ? null : user?.avatarUrl} size={32} />
@@ -187,7 +181,7 @@ function AccountMenu({ user, onNavigate }: { user: User | null | undefined; onNa
           <MenuItem
             icon={<LogOut size={15} />}
             onSelect={() => {
-              setOpen(false)
+              close()
               signOut()
             }}
           >
@@ -201,22 +195,16 @@ function AccountMenu({ user, onNavigate }: { user: User | null | undefined; onNa
 
 function CreateMenu({ epk, onNavigate }: { epk: boolean; onNavigate?: () => void }) {
   const { navigate } = useShell()
-  const [open, setOpen] = useState(false)
-  const ref = useRef<HTMLDivElement>(null)
-  const close = useCallback(() => setOpen(false), [])
-  useDismiss(ref, open, close)
+  const { open, ref, close, triggerProps } = useMenu()
   const pick = (action: () => void) => {
-    setOpen(false)
+    close()
     onNavigate?.()
     action()
   }
   return (
     <div ref={ref} className="relative mt-3">
       <button
-        type="button"
-        aria-haspopup="menu"
-        aria-expanded={open}
-        onClick={() => setOpen((o) => !o)}
+        {...triggerProps}
         className="flex h-9 w-full items-center justify-center gap-2 rounded-xl bg-accent text-[13px] font-semibold text-accent-ink shadow-[inset_0_1px_0_rgb(255_255_255/0.2)] hover:bg-accent-strong"
       >
         <Plus size={16} strokeWidth={2.4} aria-hidden="true" /> Create
