@@ -53,6 +53,7 @@ export {
   getCachePersister,
   restoreQueryCache,
   clearQueryCache,
+  setCachePersisting,
   applyCacheEffect,
   markKeysStale,
   syncOnlineFlag,

@@ -80,6 +80,11 @@ export function clearQueryCache(client: QueryClient = getQueryClient()): Promise
   return getCachePersister(client).clear()
 }
 
+/** Whether the snapshot follows the cache (off while a workspace is current). */
+export function setCachePersisting(on: boolean, client: QueryClient = getQueryClient()): void {
+  getCachePersister(client).setPersisting(on)
+}
+
 /** For screens that call an operation directly: apply its row of the cache-effect table. */
 export function applyCacheEffect(
   name: EffectName,

@@ -1,4 +1,4 @@
-import { clearQueryCache, setWorkspaceHeader } from '../service'
+import { clearQueryCache, setCachePersisting, setWorkspaceHeader } from '../service'
 import { createStore } from '../kit/store'
 
 // The current workspace lives in memory only: a choice never survives a restart.
@@ -17,6 +17,7 @@ export const workspaceStore = createStore<{ workspaceId: string | null; generati
  */
 export function switchWorkspace(id: string | null): void {
   setWorkspaceHeader(id)
+  setCachePersisting(id === null)
   void clearQueryCache()
   workspaceStore.setState((s) => ({ workspaceId: id, generation: s.generation + 1 }))
 }

@@ -166,4 +166,19 @@ describe('cache snapshot', () => {
     expect(b.client.getQueryData(['me'])).toBeUndefined()
     expect(await storedHashes()).toEqual([])
   })
+
+  it('keeps nothing while writing is off and catches up once it is back on', async () => {
+    const a = openWindow()
+    await a.persister.restore()
+    a.persister.setPersisting(false)
+    a.client.setQueryData(['tracks'], [{ id: 'w1', title: 'Workspace demo' }])
+    await a.persister.flush()
+    await new Promise((r) => setTimeout(r, 30))
+    expect(await storedHashes()).toEqual([])
+
+    a.persister.setPersisting(true)
+    await new Promise((r) => setTimeout(r, 30))
+    await a.persister.flush()
+    expect(await storedHashes()).toEqual([JSON.stringify(['tracks'])])
+  })
 })

@@ -75,6 +75,8 @@ export class CachePersister {
   /** Storage work runs one step at a time, in order. */
   private chain: Promise<unknown> = Promise.resolve()
   private disposed = false
+  /** Off while a workspace is current: see `setPersisting`. */
+  private persisting = true
   /** Bumped by every clear; storage work begun for an older generation is dropped. */
   private generation = 0
   /** How the last restore went: entries restored and where the time went. */
@@ -171,9 +173,25 @@ export class CachePersister {
     if (this.dirty.size) this.schedule()
   }
 
+  /**
+   * Turns writing on or off. The choice of workspace does not survive a restart, so a
+   * snapshot taken inside one would reopen its data in the personal space: while a
+   * workspace is current the snapshot is kept empty (the switch clears it) and nothing is
+   * written.
+   */
+  setPersisting(on: boolean): void {
+    this.persisting = on
+    if (on) {
+      if (this.dirty.size) this.schedule()
+    } else if (this.timer) {
+      clearTimeout(this.timer)
+      this.timer = null
+    }
+  }
+
   /** One write about a second after the first change; later changes ride along. */
   private schedule(): void {
-    if (this.timer || this.disposed) return
+    if (this.timer || this.disposed || !this.persisting) return
     this.timer = setTimeout(() => {
       this.timer = null
       void this.flush()
@@ -186,6 +204,7 @@ export class CachePersister {
       clearTimeout(this.timer)
       this.timer = null
     }
+    if (!this.persisting) return this.chain.then(() => undefined)
     const hashes = [...this.dirty]
     this.dirty.clear()
     if (!hashes.length || !this.store.available) return this.chain.then(() => undefined)
