@@ -2,9 +2,20 @@
 import http from 'node:http'
 
 const [port, key] = process.argv.slice(2)
-const agent = new http.Agent({ keepAlive: true, maxSockets: 256 })
+const shared = new http.Agent({ keepAlive: true, maxSockets: 4 })
 
-function get(path) {
+// One keep-alive connection per client, as a page's requests to one origin would share one.
+// A request that meets a connection the server has just closed for idling is sent again.
+async function get(path, agent = shared) {
+  try {
+    return await once(path, agent)
+  } catch (error) {
+    if (error.code !== 'ECONNRESET') throw error
+    return once(path, agent)
+  }
+}
+
+function once(path, agent) {
   return new Promise((resolve, reject) => {
     const started = process.hrtime.bigint()
     const req = http.request(
@@ -65,16 +76,18 @@ for (const [name, path] of Object.entries(reads)) {
 
 // 2. 100 clients polling at the page's rates, each with a random phase.
 async function client(periods, endAt, samples, counts) {
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 1 })
   const timers = Object.entries(periods).map(async ([name, period]) => {
     await sleep(Math.random() * period)
     while (Date.now() < endAt) {
-      const r = await get(reads[name]())
+      const r = await get(reads[name](), agent)
       samples.push(r.ms)
       counts[name] = (counts[name] ?? 0) + 1
       if (period) await sleep(period)
     }
   })
   await Promise.all(timers)
+  shared.destroy()
 }
 
 async function run(label, periods, seconds) {
@@ -93,4 +106,4 @@ async function run(label, periods, seconds) {
 
 await run('100 clients polling (15 s / 5 s / 30 s) for 60 s', { conversations: 15000, conversation: 5000, unreadMessages: 30000 }, 60)
 await run('100 clients without pauses for 10 s', { conversations: 0, conversation: 0, unreadMessages: 0 }, 10)
-agent.destroy()
+shared.destroy()

@@ -274,7 +274,8 @@ void listConversations(Context& ctx) {
   }
   auto& st = db->prepare(
       "SELECT c.id, c.uid, c.is_group, c.name, COALESCE(c.last_message_at, c.created_at), m.body, m.deleted_at, "
-      "m.sender_id, (SELECT kind FROM message_attachments a WHERE a.message_id = m.id ORDER BY a.id LIMIT 1), "
+      "m.sender_id, CASE WHEN m.body IS NULL THEN (SELECT kind FROM message_attachments a WHERE a.message_id = m.id "
+      "ORDER BY a.id LIMIT 1) END, "
       "CASE WHEN c.last_message_id > cm.last_read_id THEN (SELECT COUNT(*) FROM messages u WHERE "
       "u.conversation_id = c.id AND u.id > cm.last_read_id AND u.sender_id IS NOT ? AND u.deleted_at IS NULL) "
       "ELSE 0 END, su.display_name FROM conversation_members cm JOIN conversations c ON c.id = cm.conversation_id "

@@ -272,6 +272,9 @@ CREATE TABLE inbox_submissions (
 );
 CREATE INDEX inbox_submissions_inbox ON inbox_submissions(inbox_id, id DESC);
 )SQL"},
+      {106, "unread counts from the index alone", R"SQL(
+CREATE INDEX messages_unread ON messages(conversation_id, id, sender_id, deleted_at);
+)SQL"},
   };
 }
 

@@ -310,3 +310,42 @@ TEST_F(MemberFeaturesTest, ReferralsAndDeletionRequests) {
   EXPECT_EQ(carol->post("/api/account/delete-request", {{"reason", nullptr}}).body["requestedAt"], first.body["requestedAt"]);
   EXPECT_EQ(carol->post("/api/account/delete-request", {{"reason", 5}}).status, 400);
 }
+
+TEST_F(MemberFeaturesTest, EveryNewRouteRefusesMissingKeysAndBrokenBodies) {
+  struct Route {
+    const char* method;
+    const char* path;
+  } routes[] = {  // "POST!": a POST that takes no body
+      {"POST", "/api/shares"},              {"PATCH", "/api/conversations/c"},   {"POST", "/api/conversations"},
+      {"PATCH", "/api/messages/m"},         {"POST", "/api/messages/m/react"},   {"POST", "/api/notifications"},
+      {"POST", "/api/calendar"},            {"PATCH", "/api/calendar/e"},        {"POST", "/api/workspaces"},
+      {"POST", "/api/workspaces/w/members"}, {"POST", "/api/friends"},           {"PATCH", "/api/contacts/u"},
+      {"POST", "/api/feed"},                {"POST", "/api/feed/p/comments"},    {"POST", "/api/artists"},
+      {"POST", "/api/inboxes"},             {"POST", "/api/referrals"},          {"POST", "/api/account/delete-request"},
+      {"GET", "/api/shares?box=sent"},      {"POST!", "/api/shares/revoke-all"}, {"DELETE", "/api/shares/shr_x"},
+      {"POST!", "/api/tracks/trk_x/save"},  {"POST!", "/api/share/abc/save-vaelo"},
+      {"POST!", "/api/share/abc/play/trk_x"}, {"GET", "/api/conversations"},   {"GET", "/api/messages/unread"},
+      {"POST!", "/api/messages/attachments/a/forward"}, {"GET", "/api/notifications"}, {"GET", "/api/calendar"},
+      {"GET", "/api/google/status"},        {"GET", "/api/workspaces"},          {"GET", "/api/friends"},
+      {"GET", "/api/users/alice"},          {"GET", "/api/artists"},             {"GET", "/api/videos"},
+      {"GET", "/api/inboxes"},              {"POST!", "/api/inbox-submissions/s/save"}, {"GET", "/api/referrals"},
+  };
+  auto anonymous = server->anonymous();
+  for (const auto& r : routes) {
+    std::string method = r.method;
+    bool readsBody = method == "POST" || method == "PATCH";
+    if (method == "POST!") method = "POST";  // takes no body
+    auto noKey = method == "GET" ? anonymous.get(r.path) : anonymous.send(method, r.path, "{}", "application/json");
+    EXPECT_EQ(noKey.status, 401) << method << " " << r.path;
+    EXPECT_TRUE(noKey.body.is_object() && noKey.body["error"].is_string()) << r.path;
+    if (!readsBody) continue;
+    auto broken = alice->send(method, r.path, "{\"unterminated", "application/json");
+    EXPECT_EQ(broken.status, 400) << method << " " << r.path << " " << broken.raw;
+    auto listBody = alice->send(method, r.path, "[1, 2]", "application/json");
+    EXPECT_EQ(listBody.status, 400) << method << " " << r.path << " " << listBody.raw;
+    EXPECT_TRUE(listBody.body.is_object() && listBody.body["error"].is_string()) << r.path;
+  }
+  // A workspace header naming a workspace the member isn't in is refused on library routes.
+  for (const char* path : {"/api/shares?box=sent", "/api/artists", "/api/videos", "/api/inboxes"})
+    EXPECT_EQ(alice->get(path, {{"x-vaelo-workspace", "wsp_not_mine"}}).status, 403) << path;
+}
