@@ -23,6 +23,13 @@ void registerAllRoutes(Router& router) {
   registerAccountRoutes(router);
   registerKeyRoutes(router);
   registerFeedbackRoutes(router);
+  registerTagRoutes(router);
+  registerTrackRoutes(router);
+  registerUploadRoutes(router);
+  registerVersionRoutes(router);
+  registerPlayRoutes(router);
+  registerCommentRoutes(router);
+  registerVaeloRoutes(router);
   registerMediaRoutes(router);
   registerPageRoutes(router);
   registerWorkspaceRoutes(router);

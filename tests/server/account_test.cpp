@@ -167,7 +167,7 @@ TEST_F(AccountTest, FeaturesAndFeedback) {
   auto f = api.get("/api/features");
   ASSERT_EQ(f.status, 200);
   EXPECT_EQ(f.body["features"]["uploads"], true);
-  EXPECT_EQ(f.body["features"]["videos"], false);
+  EXPECT_EQ(f.body["features"]["stratosphere"], false);
 
   auto png = vaelo::test::tinyPng();
   auto ok = api.multipart("/api/feedback", {{"subject", "Crash", "", ""},

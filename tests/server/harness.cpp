@@ -192,6 +192,41 @@ Api ServerProcess::member(const std::string& username) {
   return api;
 }
 
+namespace {
+std::pair<int, std::string> splitUrl(const std::string& url) {
+  // http://host:port/path?query
+  auto hostStart = url.find("://") + 3;
+  auto pathStart = url.find('/', hostStart);
+  auto hostPort = url.substr(hostStart, pathStart - hostStart);
+  return {std::stoi(hostPort.substr(hostPort.rfind(':') + 1)), url.substr(pathStart)};
+}
+}  // namespace
+
+Reply putTo(const std::string& url, const std::string& bytes) {
+  auto [port, path] = splitUrl(url);
+  auto cli = makeClient(port);
+  return toReply(cli.Put(path, bytes, "application/octet-stream"));
+}
+
+Reply fetch(const std::string& url, httplib::Headers headers) {
+  auto [port, path] = splitUrl(url);
+  auto cli = makeClient(port);
+  return toReply(cli.Get(path, headers));
+}
+
+nlohmann::json uploadTrack(const Api& api, const std::string& filename, double seconds) {
+  auto ext = filename.substr(filename.rfind('.') + 1);
+  std::string key = "audio/" + std::to_string(std::random_device{}()) + "-" + std::to_string(std::random_device{}()) + "." + ext;
+  auto presign = api.post("/api/tracks/r2-presign", {{"key", key}});
+  if (presign.status != 200) throw std::runtime_error("presign failed: " + presign.raw);
+  auto wav = makeWav(seconds);
+  auto put = putTo(presign.body["url"], wav);
+  if (put.status != 200) throw std::runtime_error("PUT failed: " + put.raw);
+  auto done = api.post("/api/tracks/finalize", {{"blobUrl", key}, {"filename", filename}, {"fileSizeBytes", wav.size()}});
+  if (done.status != 200) throw std::runtime_error("finalize failed: " + done.raw);
+  return done.body["track"];
+}
+
 std::string makeWav(double seconds, int rate) {
   auto frames = static_cast<uint32_t>(seconds * rate);
   uint32_t dataBytes = frames * 2;

@@ -69,6 +69,13 @@ class ServerProcess {
   int port_ = 0;
 };
 
+// Uploads a generated WAV the way the program does (presign, PUT, finalize); the new track.
+nlohmann::json uploadTrack(const Api& api, const std::string& filename, double seconds = 1.0);
+// PUT of raw bytes to an absolute presigned address, without a key.
+Reply putTo(const std::string& url, const std::string& bytes);
+// GET of an absolute address (media), without a key.
+Reply fetch(const std::string& url, httplib::Headers headers = {});
+
 std::string serverBinary();
 std::filesystem::path vectorsDir();
 // A short valid WAV file (mono, 16-bit) of the given length.

@@ -1,0 +1,68 @@
+// The shared case tables run straight against the filter and the Camelot table.
+#include "domain/camelot.hpp"
+#include "domain/filter.hpp"
+#include "harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace vaelo::server;
+
+namespace {
+nlohmann::json readVectors(const std::string& name) {
+  std::ifstream in(vaelo::test::vectorsDir() / name);
+  return nlohmann::json::parse(in);
+}
+std::optional<std::string> optText(const nlohmann::json& v) {
+  if (v.is_null()) return std::nullopt;
+  return v.get<std::string>();
+}
+}  // namespace
+
+TEST(FilterVectors, EveryCaseKeepsExactlyTheExpectedTracks) {
+  auto vectors = readVectors("library-filter.json");
+  ASSERT_TRUE(vectors["about"].is_string());
+  std::vector<std::pair<std::string, FilterTrack>> tracks;
+  std::vector<std::unique_ptr<std::string>> texts;
+  for (const auto& t : vectors["tracks"]) {
+    FilterTrack f;
+    texts.push_back(std::make_unique<std::string>(t["title"].get<std::string>()));
+    f.title = *texts.back();
+    texts.push_back(std::make_unique<std::string>(t["artistName"].get<std::string>()));
+    f.artistName = *texts.back();
+    texts.push_back(std::make_unique<std::string>(t["status"].get<std::string>()));
+    f.status = *texts.back();
+    for (const auto& id : t["tagIds"]) f.tagIds.push_back(id.get<std::string>());
+    f.isExplicit = t["isExplicit"];
+    if (!t["analysis"]["bpm"].is_null()) f.bpm = t["analysis"]["bpm"].get<double>();
+    f.camelot = camelotFor(optText(t["analysis"]["key"]), optText(t["analysis"]["scale"]));
+    EXPECT_EQ(f.camelot, optText(t["analysis"]["camelot"])) << t["id"];
+    if (t.contains("clearance")) f.clearance = t["clearance"]["status"].get<std::string>();
+    tracks.emplace_back(t["id"].get<std::string>(), f);
+  }
+  for (const auto& c : vectors["cases"]) {
+    auto filter = LibraryFilter::fromJson(c["filter"]);
+    std::vector<std::string> got;
+    for (const auto& [id, track] : tracks)
+      if (filter.matches(track)) got.push_back(id);
+    EXPECT_EQ(nlohmann::json(got), c["expect"]) << c["name"];
+  }
+}
+
+TEST(FilterVectors, CamelotTable) {
+  for (const auto& c : readVectors("camelot.json")["cases"]) {
+    std::optional<std::string> key, scale;
+    if (!c["key"].is_null()) key = c["key"].get<std::string>();
+    if (!c["scale"].is_null()) scale = c["scale"].get<std::string>();
+    EXPECT_EQ(camelotFor(key, scale), optText(c["camelot"])) << c.dump();
+  }
+}
+
+TEST(FilterVectors, JavaScriptLowerCasing) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"ABC", "abc"}, {"ÉTÉ", "été"}, {"İ", "i\xCC\x87"}, {"ΟΔΟΣ", "οδος"}, {"Σ", "σ"}, {"STRAßE", "straße"}};
+  for (const auto& c : cases) EXPECT_EQ(jsLowerCase(c.in), c.out) << c.in;
+}
