@@ -82,8 +82,8 @@ async function client(periods, endAt, samples, counts) {
     while (Date.now() < endAt) {
       const r = await get(reads[name](), agent)
       samples.push(r.ms)
-      counts[name] = (counts[name] ?? 0) + 1
-      if (period) await sleep(period)
+      if (Date.now() <= endAt) counts[name] = (counts[name] ?? 0) + 1
+      if (period) await sleep(Math.min(period, endAt - Date.now()))
     }
   })
   await Promise.all(timers)
@@ -93,12 +93,12 @@ async function client(periods, endAt, samples, counts) {
 async function run(label, periods, seconds) {
   const samples = []
   const counts = {}
-  const started = Date.now()
-  const endAt = started + seconds * 1000
+  const endAt = Date.now() + seconds * 1000
   await Promise.all(Array.from({ length: 100 }, () => client(periods, endAt, samples, counts)))
-  const elapsed = (Date.now() - started) / 1000
+  // Served = answered within the window; answers still in flight at its end count for latency only.
+  const served = Object.values(counts).reduce((a, b) => a + b, 0)
   console.log(
-    `${label}: ${samples.length} requests in ${elapsed.toFixed(1)} s = ${(samples.length / elapsed).toFixed(1)} req/s · ` +
+    `${label}: ${served} requests answered in ${seconds} s = ${(served / seconds).toFixed(1)} req/s · ` +
       `median ${median(samples).toFixed(2)} ms · p99 ${percentile(samples, 99).toFixed(2)} ms · ` +
       Object.entries(counts).map(([k, v]) => `${k} ${v}`).join(', '),
   )
