@@ -89,6 +89,7 @@ MultipartForm readMultipart(const httplib::ContentReader& reader, const fs::path
           f.contentType = header.content_type;
           f.temp = tempDir / ("part-" + randomToken(20));
           current.reset(std::fopen(f.temp.c_str(), "wb"));
+          if (current) std::setvbuf(current.get(), nullptr, _IOFBF, 1 << 20);
           if (!current) {
             status = 500;
             problem = "The server could not store the upload.";

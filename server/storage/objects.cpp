@@ -74,6 +74,8 @@ ObjectStore::Writer ObjectStore::create() { return Writer(*this, tempDir() / ("u
 ObjectStore::Writer::Writer(ObjectStore& store, fs::path temp) : store_(&store), temp_(std::move(temp)) {
   file_ = std::fopen(temp_.c_str(), "wb");
   if (!file_) failed_ = true;
+  // Uploads arrive in 4 KB reads; a large buffer turns them into few large writes.
+  else std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
 }
 
 ObjectStore::Writer::Writer(Writer&& other) noexcept
