@@ -24,9 +24,9 @@ enum class RangeKind { None, Satisfiable, Unsatisfiable };
 RangeKind parseRange(const std::string& header, uint64_t size, ByteRange& out) {
   constexpr std::string_view kPrefix = "bytes=";
   if (header.empty() || header.compare(0, kPrefix.size(), kPrefix) != 0) return RangeKind::None;
-  std::string spec = header.substr(kPrefix.size());
-  if (spec.find(',') != std::string::npos) return RangeKind::None;
-  auto dash = spec.find('-');
+  std::string rangeText = header.substr(kPrefix.size());
+  if (rangeText.find(',') != std::string::npos) return RangeKind::None;
+  auto dash = rangeText.find('-');
   if (dash == std::string::npos) return RangeKind::None;
   auto digits = [](const std::string& s) {
     if (s.empty() || s.size() > 19) return false;
@@ -34,7 +34,7 @@ RangeKind parseRange(const std::string& header, uint64_t size, ByteRange& out) {
       if (c < '0' || c > '9') return false;
     return true;
   };
-  std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+  std::string a = rangeText.substr(0, dash), b = rangeText.substr(dash + 1);
   if (a.empty()) {
     if (!digits(b)) return RangeKind::None;
     uint64_t n = std::stoull(b);

@@ -132,17 +132,17 @@ GtkWidget* MainWindow::buildMenuBar() {
         }
         continue;
       }
-      MenuItemSpec spec = specFor(item);
-      if (!spec.label) continue;
-      GtkWidget* entry = gtk_menu_item_new_with_mnemonic(spec.label);
-      if (spec.key) {
-        if (spec.globalAccelerator) {
-          gtk_widget_add_accelerator(entry, "activate", accelerators_, spec.key, spec.mods, GTK_ACCEL_VISIBLE);
+      MenuItemSpec menuItem = specFor(item);
+      if (!menuItem.label) continue;
+      GtkWidget* entry = gtk_menu_item_new_with_mnemonic(menuItem.label);
+      if (menuItem.key) {
+        if (menuItem.globalAccelerator) {
+          gtk_widget_add_accelerator(entry, "activate", accelerators_, menuItem.key, menuItem.mods, GTK_ACCEL_VISIBLE);
         } else {
           // Shown only: in a text field the web view handles these keys itself, and the
           // page's own key handlers still see them.
           GtkWidget* label = gtk_bin_get_child(GTK_BIN(entry));
-          if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), spec.key, spec.mods);
+          if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), menuItem.key, menuItem.mods);
         }
       }
       auto* action = new MenuAction{this, item, config_.identity.name, config_.version};
