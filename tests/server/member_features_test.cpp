@@ -7,25 +7,7 @@
 
 using namespace vaelo::test;
 
-class MemberFeaturesTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server = new ServerProcess();
-    alice = new Api(server->member("alice"));
-    bob = new Api(server->member("bob"));
-    carol = new Api(server->member("carol"));
-  }
-  static void TearDownTestSuite() {
-    delete alice;
-    delete bob;
-    delete carol;
-    delete server;
-  }
-  static ServerProcess* server;
-  static Api *alice, *bob, *carol;
-};
-ServerProcess* MemberFeaturesTest::server = nullptr;
-Api *MemberFeaturesTest::alice = nullptr, *MemberFeaturesTest::bob = nullptr, *MemberFeaturesTest::carol = nullptr;
+class MemberFeaturesTest : public ThreeMemberSuite<MemberFeaturesTest> {};
 
 TEST_F(MemberFeaturesTest, EventsNotifyAndMutingSilencesOnlyActivity) {
   for (bool muted : {false, true}) {

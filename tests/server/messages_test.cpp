@@ -31,31 +31,15 @@ std::string isoIn(int seconds) {
 
 }  // namespace
 
-class MessagesTest : public ::testing::Test {
+class MessagesTest : public ThreeMemberSuite<MessagesTest> {
  protected:
-  static void SetUpTestSuite() {
-    server = new ServerProcess();
-    alice = new Api(server->member("alice"));
-    bob = new Api(server->member("bob"));
-    carol = new Api(server->member("carol"));
-  }
-  static void TearDownTestSuite() {
-    delete alice;
-    delete bob;
-    delete carol;
-    delete server;
-  }
   static nlohmann::json conversationWith(const Api& api, const std::string& other) {
     auto list = api.get("/api/conversations").body["conversations"];
     for (const auto& c : list)
       if (c["otherUsername"] == other) return c;
     return nullptr;
   }
-  static ServerProcess* server;
-  static Api *alice, *bob, *carol;
 };
-ServerProcess* MessagesTest::server = nullptr;
-Api *MessagesTest::alice = nullptr, *MessagesTest::bob = nullptr, *MessagesTest::carol = nullptr;
 
 TEST_F(MessagesTest, DirectConversationReadsRepliesAndMessageActions) {
   auto first = send(*alice, {{"toUsername", "@bob"}, {"body", "  hi bob  "}});

@@ -4,20 +4,8 @@
 
 using namespace vaelo::test;
 
-class SharesTest : public ::testing::Test {
+class SharesTest : public ThreeMemberSuite<SharesTest> {
  protected:
-  static void SetUpTestSuite() {
-    server = new ServerProcess();
-    alice = new Api(server->member("alice"));
-    bob = new Api(server->member("bob"));
-    carol = new Api(server->member("carol"));
-  }
-  static void TearDownTestSuite() {
-    delete alice;
-    delete bob;
-    delete carol;
-    delete server;
-  }
   static nlohmann::json share(const Api& from, nlohmann::json body) {
     nlohmann::json full = {{"targetType", "track"}, {"toUsername", nullptr}, {"permission", "stream"},
                            {"expiresInDays", nullptr}, {"maxUses", nullptr}, {"scope", nullptr},
@@ -32,11 +20,7 @@ class SharesTest : public ::testing::Test {
       if (s["id"] == id) return s;
     return nullptr;
   }
-  static ServerProcess* server;
-  static Api *alice, *bob, *carol;
 };
-ServerProcess* SharesTest::server = nullptr;
-Api *SharesTest::alice = nullptr, *SharesTest::bob = nullptr, *SharesTest::carol = nullptr;
 
 TEST_F(SharesTest, MemberShareReachesOnlyTheRecipientWithFollowUpAndSave) {
   auto track = uploadTrackId(*alice, "Night Drive");

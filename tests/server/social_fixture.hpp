@@ -8,9 +8,31 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace vaelo::test {
+
+// One server with the members alice, bob and carol for a whole test suite; each suite
+// (the template argument) gets a server of its own.
+template <class Suite>
+class ThreeMemberSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = std::make_unique<ServerProcess>();
+    alice = std::make_unique<Api>(server->member("alice"));
+    bob = std::make_unique<Api>(server->member("bob"));
+    carol = std::make_unique<Api>(server->member("carol"));
+  }
+  static void TearDownTestSuite() {
+    alice.reset();
+    bob.reset();
+    carol.reset();
+    server.reset();
+  }
+  static inline std::unique_ptr<ServerProcess> server;
+  static inline std::unique_ptr<Api> alice, bob, carol;
+};
 
 inline std::string uploadTrackId(const Api& api, const std::string& name, httplib::Headers headers = {}) {
   httplib::Client cli("127.0.0.1", api.port());
