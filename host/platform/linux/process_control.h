@@ -20,11 +20,7 @@ class LinuxProcessControl final : public ProcessControl {
   void exit(std::int32_t code) override;
   std::optional<std::string> restart() override;
 
-  // The executable as it was when the program started: an update may replace the file
-  // under the same name, and that new file is what a restart must run.
-  const std::filesystem::path& executable() const { return plan_.executable(); }
   int exitCode() const { return exitCode_; }
-  bool restartRequested() const { return restart_; }
 
   // Called after the main loop has ended and the document server has stopped: starts the
   // new process when a restart was asked for. False when that failed.
