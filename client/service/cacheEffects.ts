@@ -36,6 +36,7 @@ export interface DirectEffects {
   alternateUpload: CacheEffect<[trackId: string], Alternate | undefined>
   voiceNote: CacheEffect<[trackId: string], unknown>
   avatarUpload: CacheEffect<[], unknown>
+  playReport: CacheEffect<[trackId: string], unknown>
 }
 
 const keys = (...list: QueryKey[]) => () => list
@@ -155,6 +156,7 @@ export const directEffects: DirectEffects = {
   alternateUpload: { stale: ({ args }) => [queryKeys.track(args[0])] },
   voiceNote: { stale: ({ args }) => [queryKeys.comments(args[0])] },
   avatarUpload: { stale: keys(queryKeys.me()) },
+  playReport: { stale: ({ args }) => [queryKeys.recents(), queryKeys.playStats(args[0])] },
 }
 
 export type EffectName = ApiName | keyof DirectEffects
