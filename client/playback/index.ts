@@ -7,6 +7,7 @@ export {
   selectUpcoming,
   currentOf,
   createPlayerStore,
+  playFromList,
   PLAYER_DEFAULTS,
 } from './playerStore'
 export type { PlayerState, PlayerStore, PlayerData, QueueItem, RepeatMode } from './playerStore'

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { Track } from '../service'
-import { createPlayerStore, selectUpcoming, type PlayerState } from './playerStore'
+import { createPlayerStore, playFromList, selectUpcoming, type PlayerState } from './playerStore'
 import type { QueueEnv } from './queue'
 
 function track(id: string, extra: Partial<Track> = {}): Track {
@@ -320,5 +320,19 @@ describe('catalogue changes and resets', () => {
     store.getState().cycleRepeat()
     store.getState().reset()
     expect(store.getState()).toMatchObject({ queue: [], index: -1, isPlaying: false, queueOpen: false, repeat: 'off', volume: 0.3 })
+  })
+})
+
+describe('playFromList', () => {
+  it('plays the list from the row, or toggles when the row is the current track', () => {
+    const store = createPlayerStore(env())
+    const shown = list('a', 'b', 'c')
+    playFromList(shown, 1, store)
+    expect(view(store.getState())).toMatchObject({ ids: ['a', 'b', 'c'], index: 1, isPlaying: true })
+    const queue = store.getState().queue
+    playFromList(shown, 1, store)
+    expect(store.getState()).toMatchObject({ isPlaying: false, queue })
+    playFromList(shown, 2, store)
+    expect(view(store.getState())).toMatchObject({ index: 2, isPlaying: true })
   })
 })

@@ -122,3 +122,14 @@ export function usePlayer<T>(select: (s: PlayerState) => T): T {
 export const selectCurrent = (s: PlayerState): QueueItem | null => q.currentOf(s)
 const sharedUpcoming = upcomingMemo()
 export const selectUpcoming = (s: PlayerState): readonly QueueItem[] => sharedUpcoming(s)
+
+/**
+ * A click on a track row or card: plays the shown list from that row, or pauses and resumes
+ * when the row's track is already the current one.
+ */
+export function playFromList(list: readonly Track[], index: number, store: PlayerStore = playerStore): void {
+  const s = store.getState()
+  const track = list[index]
+  if (track && q.currentOf(s)?.id === track.id) s.toggle()
+  else s.playQueue(list, index)
+}
