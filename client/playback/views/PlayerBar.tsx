@@ -98,18 +98,24 @@ export function PlayerBar() {
       role="region"
       aria-label="Player"
       data-testid="player-bar"
-      className="fixed inset-x-0 bottom-0 z-30 h-[76px] border-t border-line bg-panel/95 backdrop-blur-xl"
+      // From the large breakpoint the sidebar (16rem) stays in view beside the bar, so its
+      // Settings link and footer are never covered.
+      className="fixed inset-x-0 bottom-0 z-30 h-[76px] border-t border-line bg-panel/95 backdrop-blur-xl lg:left-64"
     >
       <Notice />
       <div className="flex h-full items-center gap-2 px-2 sm:gap-3 sm:px-4">
         <Identity current={current} />
         <div className="flex min-w-0 flex-1 flex-col items-center justify-center gap-1">
           <div className="flex items-center gap-1 sm:gap-2">
-            <ShuffleButton className="hidden sm:inline-flex" />
+            <span className="hidden sm:contents">
+              <ShuffleButton />
+            </span>
             <PreviousButton />
             <PlayPauseButton />
             <NextButton />
-            <RepeatButton className="hidden sm:inline-flex" />
+            <span className="hidden sm:contents">
+              <RepeatButton />
+            </span>
           </div>
           <div className="hidden w-full max-w-[620px] items-center gap-2.5 text-[11px] text-ink-3 md:flex">
             <ElapsedTime className="w-10 text-right" />
