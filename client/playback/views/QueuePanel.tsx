@@ -54,7 +54,8 @@ function UpcomingList({ items }: { items: readonly QueueItem[] }) {
     getScrollElement: () => scroller.current,
     estimateSize: () => ROW,
     overscan: 8,
-    getItemKey: (i) => items[sourceIndex(i, dragRef.current)]?._uid ?? i,
+    // Stable per list: a new key function makes the virtualiser measure every row again.
+    getItemKey: useCallback((i: number) => items[i]?._uid ?? i, [items]),
   })
 
   const update = (next: DragState | null) => {
@@ -107,7 +108,7 @@ function UpcomingList({ items }: { items: readonly QueueItem[] }) {
           const dragged = drag !== null && at === drag.from
           return (
             <li
-              key={row.key}
+              key={item._uid}
               className={cx(
                 'group absolute inset-x-0 flex items-center gap-2 rounded-lg pr-1 hover:bg-hover',
                 dragged && 'bg-accent-soft ring-1 ring-accent/40',
