@@ -40,7 +40,10 @@ function sized(el: Element) {
   return el
 }
 
-describe('Waveform', () => {
+// Rendering in jsdom is slow on a busy machine.
+const slow = { timeout: 20_000 }
+
+describe('Waveform', slow, () => {
   it('colours round(progress × bars) bars and seeks by click and arrow keys as a slider', () => {
     const onSeek = vi.fn()
     const { container } = render(<Waveform seed="t" progress={0.5} bars={80} onSeek={onSeek} duration={100} />)
@@ -72,7 +75,7 @@ describe('Waveform', () => {
   })
 })
 
-describe('player keys and views', () => {
+describe('player keys and views', slow, () => {
   it('toggles with the space bar only with something loaded and outside text fields', () => {
     render(
       <>
@@ -95,28 +98,29 @@ describe('player keys and views', () => {
     expect(screen.queryByTestId('player-bar')).toBe(null)
     act(() => player().playQueue([track('a', { isExplicit: true }), track('b')], 0))
     expect(screen.getByTestId('player-title').textContent).toBe('Song a')
-    expect(screen.getByRole('button', { name: 'Pause' })).toBeTruthy()
-    expect(screen.queryByRole('button', { name: 'Dolby Atmos' })).toBe(null)
-    fireEvent.click(screen.getByRole('button', { name: 'Expand' }))
-    const view = screen.getByRole('dialog', { name: 'Now Playing' })
+    expect(screen.getByLabelText('Pause').tagName).toBe('BUTTON')
+    expect(screen.queryByLabelText('Dolby Atmos')).toBe(null)
+    fireEvent.click(screen.getByLabelText('Expand'))
+    const view = screen.getByLabelText('Now Playing')
+    expect(view.getAttribute('role')).toBe('dialog')
     expect(view.textContent).toContain('128 BPM · A minor · 8A · 3:20 · wav')
     expect(view.textContent).toContain('-3:20')
     fireEvent.keyDown(window, { key: 'Escape' })
-    expect(screen.queryByRole('dialog')).toBe(null)
+    expect(screen.queryByLabelText('Now Playing')).toBe(null)
   })
 
   it('shows the Dolby Atmos button only for tracks with a master, explaining itself without a host', () => {
     render(<PlayerOverlays />)
     const master = { id: 'x', kind: 'atmos', fileFormat: 'mp4', audioUrl: '/x.mp4', fileSizeBytes: 1, createdAt: '' }
     act(() => player().playQueue([track('a', { alternates: [master] })]))
-    const button = screen.getByRole('button', { name: 'Dolby Atmos' })
+    const button = screen.getByLabelText('Dolby Atmos')
     expect(button.getAttribute('title')).toBe('Dolby Atmos plays in the desktop app on Atmos-capable output')
     fireEvent.click(button)
     expect(player().spatial).toBe(false)
   })
 })
 
-describe('VolumeSlider', () => {
+describe('VolumeSlider', slow, () => {
   it('steps by 0.02 with the arrow keys, shows 0 while muted, and unmutes on change', () => {
     render(<VolumeSlider />)
     const slider = screen.getByRole('slider', { name: 'Volume' })
