@@ -103,8 +103,10 @@ try {
   const mediaDir = join(work, 'media')
   run('npx', ['vite', 'build', '--config', 'bench/playback/vite.config.mjs'], { BENCH_OUT: benchDir })
   run('mkdir', ['-p', mediaDir])
-  makeMp3(join(mediaDir, 'ten.mp3'), 10e6)
-  makeWav(join(mediaDir, 'sixty.wav'), 60e6)
+  if (process.env.PLAYBACK_BENCH_ONLY !== 'views') {
+    makeMp3(join(mediaDir, 'ten.mp3'), 10e6)
+    makeWav(join(mediaDir, 'sixty.wav'), 60e6)
+  }
   server = await serve(benchDir, mediaDir)
   const origin = `http://127.0.0.1:${server.address().port}`
   browser = await chromium.launch({
@@ -116,7 +118,8 @@ try {
   await page.goto(`${origin}/bench/`)
   await page.waitForFunction(() => 'benchPlayback' in globalThis)
 
-  for (const [label, file] of [['10 MB MP3', 'ten.mp3'], ['60 MB WAV', 'sixty.wav']]) {
+  const only = process.env.PLAYBACK_BENCH_ONLY // "views" skips the media part
+  for (const [label, file] of only === 'views' ? [] : [['10 MB MP3', 'ten.mp3'], ['60 MB WAV', 'sixty.wav']]) {
     const player = []
     const bare = []
     for (let r = 0; r <= RUNS; r++) {
@@ -137,7 +140,7 @@ try {
   console.log(`one playhead update (${views} mounted): median ${pos.median.toFixed(2)} ms, p90 ${pos.p90.toFixed(2)} ms, mean ${pos.mean.toFixed(2)} ms (goal <= 1 ms)`)
 
   const q = await page.evaluate((runs) => globalThis.benchPlayback.queueOps(50_000, runs), RUNS)
-  console.log(`playQueue, 50000 tracks, queue panel open: ${q.playQueue.toFixed(1)} ms (goal <= 16 ms)`)
+  console.log(`playQueue, 50000 tracks, queue panel open: ${q.playQueue.toFixed(1)} ms (goal <= 16 ms; panel closed ${q.closed.toFixed(1)} ms; the store alone ${q.storeOnly.toFixed(1)} ms; copying the list once ${q.copy.toFixed(1)} ms, x${(q.playQueue / Math.max(q.copy, 0.1)).toFixed(1)})`)
   console.log(`toggleShuffle, 50000 tracks, queue panel open: ${q.toggleShuffle.toFixed(1)} ms (goal <= 16 ms; ${q.rows} rows drawn)`)
 } finally {
   await browser?.close().catch(() => {})

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import type { Track } from '../service'
 import { createPlayerStore, playFromList, selectUpcoming, type PlayerState } from './playerStore'
-import type { QueueEnv } from './queue'
+import { randomTag, type QueueEnv } from './queue'
 
 function track(id: string, extra: Partial<Track> = {}): Track {
   return {
@@ -110,7 +110,7 @@ describe('starting playback', () => {
     const second = store.getState().queue
     expect(first.map((i) => i._order)).toEqual([1, 2])
     expect(second[0]!._order).toBe(3)
-    expect(first[0]!._uid).toBe(`qi_1_${(0.123456789).toString(36).slice(2, 7)}`)
+    expect(first[0]!._uid).toMatch(/^qi_1_[0-9a-z]{5}$/)
     expect(new Set([...first, ...second].map((i) => i._uid)).size).toBe(3)
     expect(first[0]!.title).toBe('A')
   })
@@ -334,5 +334,16 @@ describe('playFromList', () => {
     expect(store.getState()).toMatchObject({ isPlaying: false, queue })
     playFromList(shown, 2, store)
     expect(view(store.getState())).toMatchObject({ index: 2, isPlaying: true })
+  })
+})
+
+describe('randomTag', () => {
+  it.each([
+    [0, '00000'],
+    [0.5, 'i0000'],
+    [0.9999999999, 'zzzzz'],
+    [1, '00000'],
+  ])('random %s gives %s', (r, tag) => {
+    expect(randomTag(() => r)).toBe(tag)
   })
 })

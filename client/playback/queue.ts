@@ -65,11 +65,29 @@ export function currentOf(s: Pick<PlayerData, 'queue' | 'index'>): QueueItem | n
   return s.index >= 0 && s.index < s.queue.length ? s.queue[s.index]! : null
 }
 
+const FIVE_BASE36_DIGITS = 36 ** 5
+
+/** Five random base-36 characters (an integer's digits: far cheaper than a fraction's). */
+export function randomTag(random: () => number): string {
+  return (Math.floor(random() * FIVE_BASE36_DIGITS) % FIVE_BASE36_DIGITS).toString(36).padStart(5, '0')
+}
+
+/**
+ * Fresh entries for tracks entering the queue. The counter alone keeps uids apart within the
+ * page; the random tag is drawn once per batch, since making 50,000 random texts costs more
+ * than copying the tracks.
+ */
 export function makeItems(tracks: readonly Track[], env: QueueEnv): QueueItem[] {
   const items = new Array<QueueItem>(tracks.length)
+  const tag = `_${randomTag(env.random)}`
   for (let i = 0; i < tracks.length; i++) {
     const order = env.nextOrder()
-    items[i] = { ...tracks[i]!, _uid: `qi_${order}_${env.random().toString(36).slice(2, 7)}`, _order: order }
+    // A plain copy first, then the two fields: a spread with extra fields takes V8's slow
+    // path, which matters when a whole library enters the queue.
+    const item = { ...tracks[i]! } as QueueItem
+    item._uid = 'qi_' + order + tag
+    item._order = order
+    items[i] = item
   }
   return items
 }

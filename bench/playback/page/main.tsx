@@ -4,7 +4,7 @@ import { createRoot } from 'react-dom/client'
 import { flushSync } from 'react-dom'
 import '../../../ui/styles.css'
 import type { Track } from '../../../client/service'
-import { PlaybackEngine, PlayerOverlays, playerStore } from '../../../client/playback'
+import { createPlayerStore, PlaybackEngine, PlayerOverlays, playerStore } from '../../../client/playback'
 
 const player = () => playerStore.getState()
 
@@ -67,7 +67,24 @@ Object.assign(globalThis, {
         shuffle.push(timed(() => player().toggleShuffle()))
       }
       const rows = document.querySelectorAll('[data-testid="queue-upcoming"] li').length
-      return { playQueue: median(play), toggleShuffle: median(shuffle), rows }
+      // The same with the panel closed: what the open panel adds.
+      const closed: number[] = []
+      flushSync(() => player().setQueueOpen(false))
+      for (let r = 0; r < runs; r++) closed.push(timed(() => player().playQueue(list, 0)))
+      // What copying the list once costs on this machine (the floor under any new queue),
+      // and the store's own share without any view.
+      const copy: number[] = []
+      const bare: number[] = []
+      for (let r = 0; r < runs; r++) {
+        let t0 = performance.now()
+        list.map((t) => ({ ...t }))
+        copy.push(performance.now() - t0)
+        const alone = createPlayerStore()
+        t0 = performance.now()
+        alone.getState().playQueue(list, 0)
+        bare.push(performance.now() - t0)
+      }
+      return { playQueue: median(play), toggleShuffle: median(shuffle), rows, copy: median(copy), storeOnly: median(bare), closed: median(closed) }
     },
     /** Script time of one playhead update with the bar, Now Playing and the queue panel mounted. */
     async positionCost(updates: number) {

@@ -1,5 +1,4 @@
 import { useCallback, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react'
-import { useVirtualizer } from '@tanstack/react-virtual'
 import { GripVertical, Pause, Play, X } from 'lucide-react'
 import { Artwork } from '../../kit/Artwork'
 import { Eyebrow } from '../../kit/Eyebrow'
@@ -7,6 +6,7 @@ import { cx } from '../../kit/cx'
 import { selectUpcoming, usePlayer, type QueueItem } from '../playerStore'
 import { player, useCurrent } from './hooks'
 import { moveItem, sourceIndex, type DragState } from './queueOrder'
+import { useFixedWindow } from './useFixedWindow'
 
 const ROW = 56
 /** Distance from the list's edge where a drag scrolls it. */
@@ -49,14 +49,9 @@ function UpcomingList({ items }: { items: readonly QueueItem[] }) {
   const scroller = useRef<HTMLDivElement>(null)
   const [drag, setDrag] = useState<DragState | null>(null)
   const dragRef = useRef<DragState | null>(null)
-  const virtual = useVirtualizer({
-    count: items.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW,
-    overscan: 8,
-    // Stable per list: a new key function makes the virtualiser measure every row again.
-    getItemKey: useCallback((i: number) => items[i]?._uid ?? i, [items]),
-  })
+  const { start, end } = useFixedWindow(scroller, items.length, ROW)
+  const rows: number[] = []
+  for (let i = start; i < end; i++) rows.push(i)
 
   const update = (next: DragState | null) => {
     dragRef.current = next
@@ -100,9 +95,9 @@ function UpcomingList({ items }: { items: readonly QueueItem[] }) {
 
   return (
     <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto px-2 pb-4" data-testid="queue-upcoming">
-      <ol role="list" className="relative" style={{ height: virtual.getTotalSize() }}>
-        {virtual.getVirtualItems().map((row) => {
-          const at = sourceIndex(row.index, drag)
+      <ol role="list" className="relative" style={{ height: items.length * ROW }}>
+        {rows.map((index) => {
+          const at = sourceIndex(index, drag)
           const item = items[at]
           if (!item) return null
           const dragged = drag !== null && at === drag.from
@@ -113,18 +108,18 @@ function UpcomingList({ items }: { items: readonly QueueItem[] }) {
                 'group absolute inset-x-0 flex items-center gap-2 rounded-lg pr-1 hover:bg-hover',
                 dragged && 'bg-accent-soft ring-1 ring-accent/40',
               )}
-              style={{ top: 0, height: ROW, transform: `translateY(${row.start}px)` }}
+              style={{ top: 0, height: ROW, transform: `translateY(${index * ROW}px)` }}
             >
               <span
                 role="button"
                 tabIndex={0}
                 aria-label="Drag to reorder"
                 title="Drag to reorder"
-                onPointerDown={onHandleDown(row.index)}
+                onPointerDown={onHandleDown(index)}
                 onPointerMove={onHandleMove}
                 onPointerUp={onHandleUp}
                 onPointerCancel={onHandleUp}
-                onKeyDown={onHandleKey(row.index)}
+                onKeyDown={onHandleKey(index)}
                 className="flex h-10 w-6 shrink-0 cursor-grab touch-none items-center justify-center text-ink-3 hover:text-ink active:cursor-grabbing"
               >
                 <GripVertical size={15} aria-hidden="true" />

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { moveItem, sourceIndex } from './queueOrder'
+import { rowWindow } from './useFixedWindow'
 
 describe('queue panel drag order', () => {
   it.each([
@@ -17,5 +18,18 @@ describe('queue panel drag order', () => {
 
   it('leaves the list alone for moves outside it', () => {
     expect(moveItem(['a', 'b'], 0, 5)).toEqual(['a', 'b'])
+  })
+})
+
+describe('rows in view', () => {
+  it.each([
+    ['top of a long list', 0, 560, 50_000, { start: 0, end: 17 }],
+    ['scrolled into the middle', 56 * 1000 + 20, 560, 50_000, { start: 994, end: 1017 }],
+    ['at the end', 56 * 49_990, 560, 50_000, { start: 49_984, end: 50_000 }],
+    ['shorter than the viewport', 0, 560, 3, { start: 0, end: 3 }],
+    ['empty', 0, 560, 0, { start: 0, end: 0 }],
+    ['scrolled past the end after a clear', 56 * 900, 560, 10, { start: 3, end: 10 }],
+  ])('%s', (_name, scrollTop, viewport, count, expected) => {
+    expect(rowWindow(scrollTop, viewport, 56, count, 6)).toEqual(expected)
   })
 })
