@@ -135,7 +135,8 @@ describe('player in the page', () => {
     await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2)
     await poll(async () => (await element(page))!.time).toBeGreaterThan(3.7)
     expect((await element(page))!.time).toBeLessThan(4.3)
-    expect(await page.getByTestId('elapsed').textContent()).toBe('0:04')
+    // A click a hair left of the middle lands at 3.99 s, which reads 0:03.
+    expect(await page.getByTestId('elapsed').textContent()).toMatch(/^0:0[34]$/)
     await context.close()
   })
 
