@@ -27,6 +27,8 @@ export interface OfflineDownloader {
 
 export interface MediaHooks {
   resolveAudioSrc?: (trackId: string, audioUrl: string | null | undefined) => Promise<string | null>
+  /** The player no longer uses an address `resolveAudioSrc` gave it. */
+  releaseAudioSrc?: (url: string) => void
   offlineDownloader?: OfflineDownloader
 }
 

@@ -252,11 +252,14 @@ export class CachePersister {
 
   /**
    * Clears the cache and the snapshot together (connect, sign-out, workspace switch), so
-   * no data of another member or workspace survives in either.
+   * no data of another member or workspace survives in either. Waiting changes belong to
+   * the member, not the workspace: a switch keeps them (each goes to the workspace it was
+   * made in); connecting and signing out drop them.
    */
-  clear(): Promise<void> {
+  clear(options: { keepWaitingChanges?: boolean } = {}): Promise<void> {
     this.generation++
-    this.client.clear()
+    if (options.keepWaitingChanges) this.client.getQueryCache().clear()
+    else this.client.clear()
     if (this.timer) {
       clearTimeout(this.timer)
       this.timer = null
