@@ -7,7 +7,8 @@ import {
 } from './cacheEffects'
 import { ChangeQueue } from './offline/changeQueue'
 import { CachePersister } from './persistence/cachePersister'
-import type { QueryKey } from './queryKeys'
+import { queryKeys, setLibraryLookup, type QueryKey } from './queryKeys'
+import type { Track } from './records'
 import { isUnreachableError } from './request'
 
 export const FRESH_MS = 60_000
@@ -59,7 +60,12 @@ export function syncOnlineFlag(): void {
 export function getQueryClient(): QueryClient {
   if (!windowClient) {
     syncOnlineFlag()
-    windowClient = createQueryClient()
+    const client = createQueryClient()
+    windowClient = client
+    setLibraryLookup((id) => {
+      const library = client.getQueryData<Track[]>(queryKeys.tracks())
+      return Array.isArray(library) ? library.find((t) => t?.id === id) : undefined
+    })
   }
   return windowClient
 }

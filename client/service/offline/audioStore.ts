@@ -84,6 +84,11 @@ export class AudioStore implements OfflineDownloader {
     return this.caches !== null
   }
 
+  /** The online state the store acts on. */
+  isOnlineNow(): boolean {
+    return this.isOnline()
+  }
+
   // ------------------------------------------------------------ lists
 
   private read(key: string): string | null {

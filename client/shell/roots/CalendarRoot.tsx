@@ -5,6 +5,7 @@ import { Button } from '../../kit/Button'
 import { Mark } from '../../kit/Mark'
 import { ShellContext } from '../../kit/ShellContext'
 import { openExternal } from '../../kit/openExternal'
+import { SyncStatusBar } from '../offline/SyncStatusBar'
 import { CalendarPage } from '../pages/RecordPages'
 import { useExternalLinks, useMemberAppearance } from '../systemIntegration'
 import { useHashRoute } from '../useHashRoute'
@@ -61,6 +62,7 @@ function SignedIn({ signOut, connect }: { signOut: () => void; connect: (key: st
   return (
     <ShellContext.Provider value={shell}>
       <CalendarWindow settings={me.data?.settings as Record<string, unknown> | null | undefined} />
+      <SyncStatusBar />
     </ShellContext.Provider>
   )
 }
