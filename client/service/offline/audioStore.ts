@@ -50,6 +50,15 @@ function defaultStorage(): Storage | null {
 
 class StoreError extends Error {}
 
+/** Whether the address's path is exactly `path` (followed by its query or nothing). */
+function samePath(url: string, path: string): boolean {
+  const scheme = url.indexOf('://')
+  const start = scheme === -1 ? 0 : url.indexOf('/', scheme + 3)
+  if (start === -1 || !url.startsWith(path, start)) return false
+  const next = url.charCodeAt(start + path.length)
+  return Number.isNaN(next) || next === 63 /* ? */ || next === 35 /* # */
+}
+
 export class AudioStore implements OfflineDownloader {
   private readonly caches: CacheStorage | null
   private readonly storage: () => Storage | null
@@ -166,12 +175,12 @@ export class AudioStore implements OfflineDownloader {
 
   /** Whether the track is stored, pinned or played: in the recency index. */
   has(trackId: string): boolean {
-    this.lists()
+    if (!this.loaded) this.lists()
     return this.indexed.has(trackId)
   }
 
   isPinned(trackId: string): boolean {
-    this.lists()
+    if (!this.loaded) this.lists()
     return this.pinned.has(trackId)
   }
 
@@ -185,10 +194,14 @@ export class AudioStore implements OfflineDownloader {
    * a restore swaps the file under the same track id). Unknown origins count as current.
    */
   isOutdated(trackId: string, audioUrl: string | null | undefined): boolean {
-    this.lists()
+    if (!this.loaded) this.lists()
     const stored = this.sources.get(trackId)
+    if (!stored || !audioUrl || !this.indexed.has(trackId)) return false
+    // The automatic download asks this for every pinned track of the library: compare in
+    // place first, and cut the path out only when that does not settle it.
+    if (samePath(audioUrl, stored)) return false
     const current = sourcePath(audioUrl)
-    return Boolean(stored && current && this.indexed.has(trackId) && stored !== current)
+    return current !== null && current !== stored
   }
 
   // ------------------------------------------------------------ storage
