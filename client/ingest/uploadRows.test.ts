@@ -73,8 +73,9 @@ describe('adding files', () => {
     const { deps, waiting } = controlled()
     const done = addFiles([file('song.wav', 10), file('new.wav', 11)], {
       ...deps,
-      findDuplicate: (f) => (f.size === 10 ? 'Song' : undefined),
+      findDuplicate: async (f) => (f.size === 10 ? 'Song' : undefined),
     })
+    await new Promise((r) => setTimeout(r, 0))
     expect(uploadRows.getState().rows.map((r) => r.duplicateOf)).toEqual(['Song', undefined])
     for (const w of waiting.values()) w.ok({ id: 'x' } as Track)
     await done

@@ -58,7 +58,7 @@ export interface AddFilesDeps {
   /** Runs after each success: refresh the lists and start the analysis. */
   onUploaded: (track: Track) => void
   /** The title of a library track this file seems to duplicate. */
-  findDuplicate?: (file: File) => string | undefined
+  findDuplicate?: (file: File) => Promise<string | undefined>
   newId?: () => string
 }
 
@@ -71,11 +71,23 @@ export function addFiles(files: Iterable<File>, deps: AddFilesDeps): Promise<voi
   const added: UploadRow[] = []
   for (const file of files) {
     if (!isAudioFile(file)) continue
-    const duplicateOf = deps.findDuplicate?.(file)
-    added.push({ id: newId(), file, status: 'queued', pct: 0, ...(duplicateOf ? { duplicateOf } : {}) })
+    added.push({ id: newId(), file, status: 'queued', pct: 0 })
   }
   if (added.length === 0) return Promise.resolve()
   uploadRows.setState((s) => ({ rows: [...s.rows, ...added] }))
+  const findDuplicate = deps.findDuplicate
+  if (findDuplicate) {
+    for (const row of added) {
+      findDuplicate(row.file).then(
+        (title) => {
+          // A file whose own upload already landed would find itself.
+          const now = uploadRows.getState().rows.find((r) => r.id === row.id)
+          if (title && now && now.status !== 'done') patchRow(row.id, { duplicateOf: title })
+        },
+        () => {},
+      )
+    }
+  }
   return Promise.all(
     added.map(async (row) => {
       patchRow(row.id, { status: 'uploading' })

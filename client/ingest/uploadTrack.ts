@@ -1,6 +1,15 @@
-import { getClientConfig, requestHeaders, type Track, type UploadProgress } from '../service'
+import {
+  getClientConfig,
+  getWorkspaceHeader,
+  requestHeaders,
+  runApiMutation,
+  WORKSPACE_HEADER,
+  type Track,
+  type UploadProgress,
+} from '../service'
 import { AUDIO_CONTENT_TYPES, extensionOf, objectKey } from './fileTypes'
 import { computePeaks } from './peaks'
+import { tagPatch, tagsOf } from './tags'
 import { answerField, errorText, isOk, NetworkFailure, parseJson, transport, UploadError } from './transport'
 
 export interface TrackUploadOptions {
@@ -56,6 +65,8 @@ export async function finalizeTrackUpload(file: File, measure: LocalMeasure, opt
   const config = getClientConfig()
   const store = config.directUpload
   if (!store) throw new UploadError('Upload failed.')
+  // The workspace the upload started in, even when the member switches while it runs.
+  const workspace = getWorkspaceHeader()
   const baseUrl = options.baseUrl ?? config.baseUrl
   const key = objectKey('audio', file.name)
   const stored = await store(key, file, {
@@ -67,7 +78,10 @@ export async function finalizeTrackUpload(file: File, measure: LocalMeasure, opt
     answer = await transport()({
       method: 'POST',
       url: `${baseUrl}/api/tracks/finalize`,
-      headers: await requestHeaders({ json: true }),
+      headers: {
+        ...(await requestHeaders({ json: true, workspace: false })),
+        ...(workspace ? { [WORKSPACE_HEADER]: workspace } : {}),
+      },
       body: JSON.stringify(finalizeBody(stored.url, file, measure)),
       withCredentials: !baseUrl,
     })
@@ -106,13 +120,27 @@ export async function multipartTrackUpload(file: File, measure: LocalMeasure, op
   return trackOf(answer.text)
 }
 
+/** Names a new track after its file's tags; the track as it was when that is not possible. */
+async function withFileTags(track: Track, file: File): Promise<Track> {
+  const patch = tagPatch(track, await tagsOf(file))
+  if (!patch) return track
+  try {
+    return (await runApiMutation('updateTrack', [track.id, patch])) ?? track
+  } catch {
+    return track
+  }
+}
+
 /**
  * One audio file becomes one new track: measured locally for its waveform and duration
- * (skipped when it cannot be decoded here), then stored by whichever path this window has.
+ * (skipped when it cannot be decoded here), stored by whichever path this window has, then
+ * named after the file's own tags where it has them.
  */
 export async function uploadTrack(file: File, options: TrackUploadOptions = {}): Promise<Track> {
+  void tagsOf(file)
   const measure = await measureLocally(file)
-  return getClientConfig().directUpload
-    ? finalizeTrackUpload(file, measure, options)
-    : multipartTrackUpload(file, measure, options)
+  const track = getClientConfig().directUpload
+    ? await finalizeTrackUpload(file, measure, options)
+    : await multipartTrackUpload(file, measure, options)
+  return withFileTags(track, file)
 }
