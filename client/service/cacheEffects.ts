@@ -36,6 +36,9 @@ export interface DirectEffects {
   alternateUpload: CacheEffect<[trackId: string], Alternate | undefined>
   voiceNote: CacheEffect<[trackId: string], unknown>
   avatarUpload: CacheEffect<[], unknown>
+  trackUpload: CacheEffect<[], Track | undefined>
+  vaeloUpload: CacheEffect<[vaeloId: string], Track | undefined>
+  vaeloCoverUpload: CacheEffect<[vaeloId: string], unknown>
 }
 
 const keys = (...list: QueryKey[]) => () => list
@@ -155,6 +158,9 @@ export const directEffects: DirectEffects = {
   alternateUpload: { stale: ({ args }) => [queryKeys.track(args[0])] },
   voiceNote: { stale: ({ args }) => [queryKeys.comments(args[0])] },
   avatarUpload: { stale: keys(queryKeys.me()) },
+  trackUpload: { stale: keys(queryKeys.tracks(), queryKeys.vaelos()) },
+  vaeloUpload: { stale: ({ args }) => [queryKeys.tracks(), queryKeys.vaelo(args[0]), queryKeys.vaelos()] },
+  vaeloCoverUpload: { stale: ({ args }) => [queryKeys.vaelo(args[0]), queryKeys.vaelos()] },
 }
 
 export type EffectName = ApiName | keyof DirectEffects

@@ -15,9 +15,15 @@ export interface CachePersisterOptions {
   now?: () => number
 }
 
-/** Only entries whose last load succeeded are worth restoring. */
+/**
+ * An entry is stored with its last good answer. A reload that failed (no connection) keeps
+ * that answer on screen and in the snapshot: dropping it would let one start without the
+ * service erase the saved library. A failure itself is never stored, and an entry that
+ * never loaded has nothing to store.
+ */
 function persistable(query: Query | undefined): query is Query {
-  return Boolean(query && query.state.status === 'success' && query.state.data !== undefined)
+  if (!query || query.state.data === undefined) return false
+  return query.state.status === 'success' || query.state.dataUpdatedAt > 0
 }
 
 function toJson(query: Query): string | null {
@@ -221,7 +227,7 @@ export class CachePersister {
           continue
         }
       }
-      // Gone, failed, or not expressible as JSON: not part of the snapshot.
+      // Gone, never loaded, or not expressible as JSON: not part of the snapshot.
       if (this.written.has(hash)) deletes.push(hash)
     }
     if (!puts.length && !deletes.length) return this.chain.then(() => undefined)

@@ -1,5 +1,5 @@
 import type { User } from '../../service'
-import { resolveRoute } from '../routes'
+import { resolveRoute } from '../../kit/routes'
 import { OverviewPage } from './Overview'
 import { RecentsPage } from './Recents'
 import {

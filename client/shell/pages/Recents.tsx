@@ -1,6 +1,7 @@
 import { useQuery } from '@tanstack/react-query'
 import { queries } from '../../service'
-import { EmptyState, PageHead } from './PageHead'
+import { EmptyState } from '../../kit/EmptyState'
+import { PageHead } from './PageHead'
 import { TrackRows } from './TrackRows'
 
 export function RecentsPage() {

@@ -1,19 +1,19 @@
-import { useQuery, type UseQueryOptions } from '@tanstack/react-query'
-import type { ReactNode } from 'react'
-import { ApiError, queries, type Track, type User } from '../../service'
+import { useQuery } from '@tanstack/react-query'
+import { queries, type Track, type User } from '../../service'
 import { Artwork } from '../../kit/Artwork'
 import { Avatar } from '../../kit/Avatar'
-import { Spinner } from '../../kit/Spinner'
+import { EmptyState } from '../../kit/EmptyState'
+import { Loaded } from '../../kit/Loaded'
 import { useShell } from '../../kit/ShellContext'
 import { formatDate, formatDuration, formatSize } from '../../kit/format'
-import { accountInitials } from '../identity'
-import type { Page } from '../routes'
-import { effectivePreset, term } from '../presets'
-import { EmptyState, PageHead } from './PageHead'
+import { accountInitials } from '../../kit/initials'
+import { effectivePreset, term } from '../../kit/presets'
+import { pathFor, sharedTargetPath, type Page } from '../../kit/routes'
+import { PageHead } from './PageHead'
 import { TrackRows } from './TrackRows'
 
-// Plain pages over what the service's operations return, for routes whose screens
-// are simple lists or whose full screens arrive later.
+// Plain pages over what the service's operations return: a title and a list or a
+// table of facts for each route.
 
 type AnyRecord = Record<string, unknown>
 
@@ -32,26 +32,6 @@ function subtitleOf(r: AnyRecord): string {
   if (Array.isArray(r.trackIds)) parts.push(`${r.trackIds.length} tracks`)
   if (Array.isArray(r.members)) parts.push(`${r.members.length} members`)
   return parts.filter(Boolean).join(' · ')
-}
-
-function Loading() {
-  return (
-    <div className="flex justify-center py-16">
-      <Spinner size={22} />
-    </div>
-  )
-}
-
-function Failure({ error }: { error: unknown }) {
-  return <EmptyState title="Couldn’t load this page" text={error instanceof ApiError ? error.message : 'Check your connection and try again.'} />
-}
-
-/** Loads one query and renders its answer, with the usual loading and failure states. */
-function Loaded<T, K extends readonly unknown[]>({ options, children }: { options: UseQueryOptions<T, Error, T, K>; children: (data: T) => ReactNode }) {
-  const q = useQuery<T, Error, T, K>(options)
-  if (q.data !== undefined) return <>{children(q.data)}</>
-  if (q.isError) return <Failure error={q.error} />
-  return <Loading />
 }
 
 function RecordList({ items, route, empty }: { items: readonly AnyRecord[]; route?: (r: AnyRecord) => string | null; empty: string }) {
@@ -101,7 +81,6 @@ function Facts({ record }: { record: AnyRecord }) {
   )
 }
 
-const enc = encodeURIComponent
 const asRecords = (list: unknown) => (Array.isArray(list) ? (list as AnyRecord[]) : [])
 
 export function LibraryPage({ user }: { user: User | null | undefined }) {
@@ -121,7 +100,7 @@ export function VaelosPage({ user }: { user: User | null | undefined }) {
     <div>
       <PageHead eyebrow="Catalog" title={term(effectivePreset(user?.settings), 'vaelos', 'Vaelos')} />
       <Loaded options={queries.vaelos()}>
-        {(vaelos) => <RecordList items={asRecords(vaelos)} empty="No vaelos yet" route={(v) => `/${v.kind === 'project' ? 'project' : 'vaelo'}/${enc(text(v.id))}`} />}
+        {(vaelos) => <RecordList items={asRecords(vaelos)} empty="No vaelos yet" route={(v) => pathFor({ kind: 'vaelo', id: text(v.id) }, { card: { kind: text(v.kind) } })} />}
       </Loaded>
     </div>
   )
@@ -192,7 +171,7 @@ export function SharesPage({ box }: { box: 'received' | 'sent' }) {
               description: box === 'received' ? `from @${text(s.sharedByUsername)}` : s.sharedWithUsername ? `to @${text(s.sharedWithUsername)}` : 'link',
             }))}
             empty={box === 'received' ? 'Nothing shared with you yet' : 'Nothing sent yet'}
-            route={(s) => `/${text(s.targetType) || 'track'}/${enc(text(s.targetId))}`}
+            route={(s) => sharedTargetPath(text(s.targetType), text(s.targetId))}
           />
         )}
       </Loaded>
@@ -264,7 +243,7 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
       return (
         <div>
           <PageHead eyebrow="Catalog" title={term(effectivePreset(user?.settings), 'artists', 'Artists')} />
-          <Loaded options={queries.artists()}>{(list) => <RecordList items={asRecords(list)} empty="No artists yet" route={(a) => `/artist/${enc(text(a.id))}`} />}</Loaded>
+          <Loaded options={queries.artists()}>{(list) => <RecordList items={asRecords(list)} empty="No artists yet" route={(a) => pathFor({ kind: 'artist', id: text(a.id) })} />}</Loaded>
         </div>
       )
     case 'artist':
@@ -273,7 +252,7 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
       return (
         <div>
           <PageHead eyebrow="Catalog" title="Videos" />
-          <Loaded options={queries.videos()}>{(list) => <RecordList items={asRecords(list)} empty="No videos yet" route={(v) => `/video/${enc(text(v.id))}`} />}</Loaded>
+          <Loaded options={queries.videos()}>{(list) => <RecordList items={asRecords(list)} empty="No videos yet" route={(v) => pathFor({ kind: 'video', id: text(v.id) })} />}</Loaded>
         </div>
       )
     case 'video':
@@ -289,7 +268,7 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
       return (
         <div>
           <PageHead eyebrow="Team" title="Workspaces" />
-          <Loaded options={queries.workspaces()}>{(list) => <RecordList items={asRecords(list)} empty="No workspaces yet" route={(w) => `/workspace/${enc(text(w.id))}`} />}</Loaded>
+          <Loaded options={queries.workspaces()}>{(list) => <RecordList items={asRecords(list)} empty="No workspaces yet" route={(w) => pathFor({ kind: 'workspace', id: text(w.id) })} />}</Loaded>
         </div>
       )
     case 'workspace':

@@ -13,7 +13,7 @@ import { LoadingScreen } from './LoadingScreen'
 import { useShellValue } from './ShellLink'
 import { useWindowKey } from './useWindowKey'
 
-/** The calendar body; the full calendar screen replaces this stand-in. */
+/** The calendar window's page: the member's events under the "Plan" eyebrow. */
 function CalendarBody() {
   return <CalendarPage eyebrow="Plan" />
 }

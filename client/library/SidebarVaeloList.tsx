@@ -1,15 +1,12 @@
 import { useQuery } from '@tanstack/react-query'
-import { queries, type Track } from '../service'
+import { queries } from '../service'
 import { Artwork } from '../kit/Artwork'
 import { Eyebrow } from '../kit/Eyebrow'
 import { useShell } from '../kit/ShellContext'
 import { cx } from '../kit/cx'
-import { isActiveRoute } from './nav'
+import { isActiveRoute, pathFor } from '../kit/routes'
 
-// Places in the shell that other rooms of the house fill. Each export is a plain
-// stand-in until its owner replaces the body here with its real component.
-
-/** The member's vaelos in the sidebar (folders and drops come with the vaelo pages). */
+/** The member's vaelos in the sidebar, each linking to its vaelo page. */
 export function SidebarVaeloList({ heading, onNavigate }: { heading: string; onNavigate?: () => void }) {
   const { Link, pathname } = useShell()
   const { data } = useQuery(queries.vaelos())
@@ -22,7 +19,8 @@ export function SidebarVaeloList({ heading, onNavigate }: { heading: string; onN
       ) : (
         <ul>
           {vaelos.map((v) => {
-            const route = `/${v.kind === 'project' ? 'project' : 'vaelo'}/${encodeURIComponent(v.id)}`
+            // The sidebar always uses the vaelo form, whatever the vaelo's kind.
+            const route = pathFor({ kind: 'vaelo', id: v.id })
             return (
               <li key={v.id}>
                 <Link
@@ -43,25 +41,4 @@ export function SidebarVaeloList({ heading, onNavigate }: { heading: string; onN
       )}
     </section>
   )
-}
-
-/** The notification bell in the header. */
-export function HeaderBell() {
-  return null
-}
-
-/** Overlays mounted once per signed-in window: player bar, upload dialog, toasts, tours. */
-export function ShellOverlays() {
-  return null
-}
-
-/** Window-wide parts that run while signed in: offline downloads, sync bar, update banner, analysis. */
-export function SignedInServices() {
-  return null
-}
-
-/** Plays a list from one row; until the player arrives it opens the row's track page. */
-export function playTracks(tracks: readonly Track[], index: number) {
-  const track = tracks[index]
-  if (track) window.location.hash = `/track/${encodeURIComponent(track.id)}`
 }

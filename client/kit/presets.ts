@@ -1,7 +1,9 @@
 // Workflow presets: how a member's way of working shapes the sidebar, the words
 // the interface uses and the library's opening sort and view.
 
-export type SortField = 'addedAt' | 'bpm' | 'status' | 'title' | 'artistName' | 'durationSeconds' | 'energy' | 'key'
+/** The library's sort columns, as the sort record names them. */
+export type SortField = 'addedAt' | 'title' | 'artist' | 'bpm' | 'key' | 'duration' | 'status'
+export type SortDir = 'asc' | 'desc'
 export type TrackPanel = 'deliverables' | 'credits' | 'release' | 'rights'
 
 export interface WorkflowPreset {
@@ -12,7 +14,7 @@ export interface WorkflowPreset {
   more: string[]
   navLabels: Record<string, string>
   terms: Record<string, string>
-  library: { sort: { field: SortField; dir: 'asc' | 'desc' }; view: 'grid' | 'list' } | null
+  library: { sort: { field: SortField; dir: SortDir }; view: 'grid' | 'list' } | null
   musicalMeta: boolean
   clearanceMeta: boolean
   trackPanels: TrackPanel[]

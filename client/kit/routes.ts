@@ -1,5 +1,6 @@
 // Hash routes: the current route is the window address after "#", "/overview"
-// when empty; parameters after a prefix are URL-decoded.
+// when empty; parameters after a prefix are URL-decoded. `resolveRoute` reads a
+// route, `pathFor` writes one: every in-window address is built here.
 
 export type Page =
   | { kind: 'overview' }
@@ -80,4 +81,56 @@ export function resolveRoute(path: string): Page {
     if (bare.startsWith(prefix) && bare.length > prefix.length) return make(decode(bare.slice(prefix.length)))
   }
   return { kind: 'library' }
+}
+
+const PLAIN: Record<string, string> = Object.fromEntries(
+  Object.entries(EXACT)
+    .filter(([path]) => path !== '/projects')
+    .map(([path, page]) => [page.kind, path]),
+)
+
+const enc = encodeURIComponent
+
+export interface PathOptions {
+  /**
+   * The vaelo card the link sits on. Only there does a vaelo of kind "project" open under
+   * "/project/<id>"; the sidebar, the palette and navigation after creating use "/vaelo/<id>".
+   */
+  card?: { kind?: string | null }
+}
+
+/** The route of a page; `resolveRoute(pathFor(page))` gives the page back. */
+export function pathFor(page: Page, options: PathOptions = {}): string {
+  switch (page.kind) {
+    case 'vaelo':
+      return `/${options.card?.kind === 'project' ? 'project' : 'vaelo'}/${enc(page.id)}`
+    case 'track':
+      return `/track/${enc(page.id)}`
+    case 'profile':
+      return `/u/${enc(page.username)}`
+    case 'artist':
+      return `/artist/${enc(page.id)}`
+    case 'video':
+      return `/video/${enc(page.id)}`
+    case 'workspace':
+      return `/workspace/${enc(page.id)}`
+    default:
+      return PLAIN[page.kind]
+  }
+}
+
+/** The route of a shared item ("track" or "vaelo"); anything else is taken for a track. */
+export function sharedTargetPath(targetType: string | null | undefined, targetId: string): string {
+  return pathFor(targetType === 'vaelo' ? { kind: 'vaelo', id: targetId } : { kind: 'track', id: targetId })
+}
+
+/** A click on a track row or card: opens the row's track page. */
+export function openTrackPage(tracks: readonly { id: string }[], index: number): void {
+  const track = tracks[index]
+  if (track) window.location.hash = hashForRoute(pathFor({ kind: 'track', id: track.id }))
+}
+
+/** A link is active on its own route and on every route below it. */
+export function isActiveRoute(current: string, route: string): boolean {
+  return current === route || current.startsWith(`${route}/`)
 }

@@ -1,0 +1,5 @@
+import type { RoomSlots } from './types'
+
+// What playback adds to the shell.
+
+export const playbackSlots: RoomSlots = {}
