@@ -2,7 +2,7 @@
 // vaelo holds. The service runs the same rules over the same case table
 // (tests/vectors/library-filter.json), so the page and a saved smart vaelo agree.
 
-import type { Track } from '../../service/records'
+import type { ClearanceStatus, LibraryFilter as WireFilter, Track, TrackStatus } from '../../service/records'
 
 export type TagMode = 'and' | 'or'
 
@@ -112,22 +112,22 @@ export function matchesFilter(track: FilterTrack, filter: LibraryFilter): boolea
  * The filter as a smart vaelo's rules: only what filters. A bound that is not a finite
  * number is left out (JSON would carry NaN as null), and so are blanks and empty lists.
  */
-export function smartRulesOf(filter: LibraryFilter): LibraryFilter {
-  const rules: LibraryFilter = {}
+export function smartRulesOf(filter: LibraryFilter): WireFilter {
+  const rules: WireFilter = {}
   const query = filter.query ?? ''
   if (query.trim() !== '') rules.query = query
   if (filled(filter.tagIds)) {
     rules.tagIds = [...filter.tagIds!]
     if (filter.tagMode === 'or') rules.tagMode = 'or'
   }
-  if (filled(filter.statuses)) rules.statuses = [...filter.statuses!]
+  if (filled(filter.statuses)) rules.statuses = [...filter.statuses!] as TrackStatus[]
   if (filter.explicit === true) rules.explicit = true
   const bpmMin = bpmBound(filter.bpmMin)
   const bpmMax = bpmBound(filter.bpmMax)
   if (bpmMin !== null) rules.bpmMin = bpmMin
   if (bpmMax !== null) rules.bpmMax = bpmMax
   if (filled(filter.camelot)) rules.camelot = [...filter.camelot!]
-  if (filled(filter.clearances)) rules.clearances = [...filter.clearances!]
+  if (filled(filter.clearances)) rules.clearances = [...filter.clearances!] as ClearanceStatus[]
   return rules
 }
 

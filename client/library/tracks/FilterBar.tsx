@@ -5,7 +5,7 @@ import { Badge } from '../../kit/Badge'
 import { Chip } from '../../kit/Chip'
 import { cx } from '../../kit/cx'
 import type { WorkflowPreset } from '../../kit/presets'
-import { CAMELOT_CODES, chooseKey, musicalName } from '../filter/camelot'
+import { chooseKey, musicalName } from '../filter/camelot'
 import { activeFilterCount, bpmBound, isFilterActive, parseBpmField, toggleIn, type LibraryFilter } from '../filter/filter'
 import { CLEARANCE_CHOICES, CLEARANCE_LABELS, TAG_CATEGORIES } from '../credits/labels'
 
