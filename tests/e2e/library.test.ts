@@ -199,7 +199,7 @@ describe('vaelos', () => {
     await page.getByLabel('Name').press('Enter')
     await poll(async () => (await m.getVaelo(id)).name).toBe('Road trip II')
 
-    await page.getByRole('button', { name: 'More', exact: true }).click()
+    await page.getByRole('button', { name: 'More', exact: true }).first().click()
     await page.getByRole('menuitem', { name: 'Release details' }).click()
     await page.getByLabel('UPC').fill(' 123456789012 ')
     await page.getByLabel('UPC').press('Enter')
@@ -208,7 +208,7 @@ describe('vaelos', () => {
     await page.getByLabel('UPC').fill('123456789012 ')
     await page.getByLabel('UPC').press('Enter')
 
-    await page.getByRole('button', { name: 'More', exact: true }).click()
+    await page.getByRole('button', { name: 'More', exact: true }).first().click()
     await page.getByRole('menuitem', { name: 'Move to folder' }).click()
     await page.getByLabel('Folder').fill('Summer')
     await page.getByLabel('Folder').press('Enter')

@@ -1,4 +1,4 @@
-import { useState } from 'react'
+import { useRef, useState } from 'react'
 import { artistOptions } from '../credits/credits'
 import { fieldClass, Suggestions } from './Suggestions'
 
@@ -26,6 +26,7 @@ export function ArtistPicker({
   className?: string
 }) {
   const [open, setOpen] = useState(false)
+  const field = useRef<HTMLInputElement>(null)
   const { names, useTyped } = artistOptions(candidates, value)
   const choose = (name: string) => {
     onChange(name)
@@ -39,6 +40,7 @@ export function ArtistPicker({
   return (
     <div className={`relative ${className ?? ''}`}>
       <input
+        ref={field}
         aria-label={label}
         value={value}
         placeholder="Artist…"
@@ -62,7 +64,7 @@ export function ArtistPicker({
         }}
         className={fieldClass}
       />
-      {open && <Suggestions items={items} label="Artists" />}
+      {open && <Suggestions items={items} label="Artists" anchor={field} />}
     </div>
   )
 }

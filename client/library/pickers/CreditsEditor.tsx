@@ -1,4 +1,4 @@
-import { useState } from 'react'
+import { useRef, useState } from 'react'
 import { Plus, X } from 'lucide-react'
 import type { Credit } from '../../service'
 import { groupCredits, newCredit, suggest } from '../credits/credits'
@@ -19,6 +19,7 @@ function SuggestField({
   onEnter?: () => void
 }) {
   const [open, setOpen] = useState(false)
+  const field = useRef<HTMLInputElement>(null)
   const items = suggest(candidates, value, 8).map((c) => ({
     key: c,
     label: c,
@@ -30,6 +31,7 @@ function SuggestField({
   return (
     <div className="relative min-w-0 flex-1">
       <input
+        ref={field}
         aria-label={label}
         placeholder={label}
         value={value}
@@ -51,7 +53,7 @@ function SuggestField({
         }}
         className={fieldClass}
       />
-      {open && <Suggestions items={items} label={`${label} suggestions`} />}
+      {open && <Suggestions items={items} label={`${label} suggestions`} anchor={field} />}
     </div>
   )
 }

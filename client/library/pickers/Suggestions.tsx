@@ -1,5 +1,5 @@
-import type { ReactNode } from 'react'
-import { cx } from '../../kit/cx'
+import { useLayoutEffect, useState, type ReactNode, type RefObject } from 'react'
+import { createPortal } from 'react-dom'
 
 export interface SuggestionItem {
   key: string
@@ -8,14 +8,26 @@ export interface SuggestionItem {
   onChoose: () => void
 }
 
-/** The list under a field; chosen with the mouse before the field loses focus. */
-export function Suggestions({ items, label, className }: { items: readonly SuggestionItem[]; label: string; className?: string }) {
-  if (items.length === 0) return null
-  return (
+/**
+ * The list under a field, floating over the page so a dialog's scrolling body never clips it;
+ * above the field when there is no room below. Chosen with the mouse before the field blurs.
+ */
+export function Suggestions({ items, label, anchor }: { items: readonly SuggestionItem[]; label: string; anchor: RefObject<HTMLElement | null> }) {
+  const [place, setPlace] = useState<{ left: number; width: number; top?: number; bottom?: number } | null>(null)
+  useLayoutEffect(() => {
+    const el = anchor.current
+    if (!el) return
+    const r = el.getBoundingClientRect()
+    const below = window.innerHeight - r.bottom
+    setPlace(below < 200 && r.top > below ? { left: r.left, width: r.width, bottom: window.innerHeight - r.top + 4 } : { left: r.left, width: r.width, top: r.bottom + 4 })
+  }, [anchor, items.length])
+  if (items.length === 0 || !place) return null
+  return createPortal(
     <ul
       role="listbox"
       aria-label={label}
-      className={cx('absolute top-full right-0 left-0 z-40 mt-1 max-h-64 overflow-y-auto rounded-xl border border-line bg-raised p-1 shadow-[var(--shadow-pop)]', className)}
+      style={place}
+      className="fixed z-[60] max-h-64 overflow-y-auto rounded-xl border border-line bg-raised p-1 shadow-[var(--shadow-pop)]"
     >
       {items.map((item) => (
         <li key={item.key} role="option" aria-selected={false}>
@@ -31,7 +43,8 @@ export function Suggestions({ items, label, className }: { items: readonly Sugge
           </button>
         </li>
       ))}
-    </ul>
+    </ul>,
+    document.body,
   )
 }
 

@@ -1,4 +1,4 @@
-import { useState } from 'react'
+import { useRef, useState } from 'react'
 import { X } from 'lucide-react'
 import { useApiMutation } from '../../service'
 import { tagOptions } from '../credits/credits'
@@ -12,6 +12,7 @@ export function TagPicker({ tagIds, onChange, disabled }: { tagIds: readonly str
   const createTag = useApiMutation('createTag')
   const [text, setText] = useState('')
   const [open, setOpen] = useState(false)
+  const field = useRef<HTMLInputElement>(null)
   const { tags: matches, create } = tagOptions(tags, tagIds, text)
 
   const assign = (id: string) => {
@@ -76,6 +77,7 @@ export function TagPicker({ tagIds, onChange, disabled }: { tagIds: readonly str
       )}
       <div className="relative">
         <input
+          ref={field}
           aria-label="Add a tag"
           placeholder="Add a tag…"
           value={text}
@@ -97,7 +99,7 @@ export function TagPicker({ tagIds, onChange, disabled }: { tagIds: readonly str
           }}
           className={fieldClass}
         />
-        {open && <Suggestions items={items} label="Tags" />}
+        {open && <Suggestions items={items} label="Tags" anchor={field} />}
       </div>
     </div>
   )

@@ -53,7 +53,7 @@ export function BulkEditDialog({ ids, onClose }: { ids: readonly string[]; onClo
   return (
     <Dialog
       eyebrow="Bulk edit"
-      title={`${n} tracks`}
+      title={plural(n)}
       onClose={onClose}
       canClose={() => !bulk.isPending}
       width="max-w-[560px]"
