@@ -152,12 +152,25 @@ WebKitWebsitePolicies* soundPolicies() {
   return webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
 }
 
-WebKitSettings* mediaSettings(bool automation) {
+// navigator.storage (estimate, persist) is off by default in WebKitGTK; the offline store
+// uses it to show how much room is left and to keep its tracks from being evicted.
+void enableStorageManager(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0, n = webkit_feature_list_get_length(features); i < n; ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    std::string_view id = webkit_feature_get_identifier(feature);
+    if (id == "StorageAPI" || id == "StorageAPIEstimate") webkit_settings_set_feature_enabled(settings, feature, TRUE);
+  }
+  webkit_feature_list_unref(features);
+}
+
+WebKitSettings* pageSettings(bool automation) {
   WebKitSettings* settings = webkit_settings_new_with_settings(
       // Voice notes record through getUserMedia, off by default.
       "enable-media-stream", TRUE, "enable-mediasource", TRUE, "media-playback-requires-user-gesture", FALSE,
       // WebDriver runs have no sound card: WebKit's generated microphone stands in.
       "enable-mock-capture-devices", automation ? TRUE : FALSE, nullptr);
+  enableStorageManager(settings);
   // For developers: the page's console on standard output and the inspector in the
   // context menu.
   if (g_getenv("VAELO_WEB_CONSOLE")) {
@@ -345,7 +358,7 @@ std::optional<std::string> MainWindow::create() {
   }
 
   WebKitWebsitePolicies* policies = soundPolicies();
-  WebKitSettings* settings = mediaSettings(config_.automation);
+  WebKitSettings* settings = pageSettings(config_.automation);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
                                        content_, "website-policies", policies, "settings", settings,
                                        "is-controlled-by-automation", config_.automation ? TRUE : FALSE, nullptr));
