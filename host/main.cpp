@@ -169,6 +169,7 @@ int main(int argc, char** argv) {
   HostIdentity identity = chooseIdentity(kApplicationIdentifier, settings::kCalendarIdentifier, settings::kProductName);
   linux_platform::MainWindowConfig config{
       identity,
+      std::string(kApplicationIdentifier),
       windowAddress(port, identity),
       origin,
       std::string(settings::kVersion),

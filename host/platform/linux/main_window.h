@@ -19,6 +19,7 @@ namespace vaelo::host::linux_platform {
 
 struct MainWindowConfig {
   HostIdentity identity;
+  std::string applicationIdentifier;     // names the media-session service on the bus
   std::string address;                    // the start page
   std::string origin;                     // the program's origin, "http://localhost:<port>"
   std::string version;                    // for the About dialog
@@ -29,7 +30,9 @@ struct MainWindowConfig {
   std::string extraScript;  // injected after the bridge (used to report the first paint)
 };
 
-// The window "main": menu bar, web view, page bridge, link rule, remembered geometry.
+// The window "main": menu bar, web view, page bridge, link rule, remembered geometry, and
+// the web view's defaults a music program needs (sound without a click, the microphone,
+// downloads, the system media controls, room for an offline library).
 class MainWindow {
  public:
   static constexpr int kWidth = 1320;
@@ -58,6 +61,7 @@ class MainWindow {
   void trackGeometry();
   void handleMessage(JSCValue* value, WebKitScriptMessageReply* reply);
   bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  std::string pageOrigin() const;
   void openElsewhere(const std::string& uri);
 
   static gboolean onMessage(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
@@ -65,6 +69,8 @@ class MainWindow {
   static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer);
   static gboolean onWindowState(GtkWidget*, GdkEventWindowState*, gpointer);
+  static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest*, gpointer);
+  static gboolean onPermissionQuery(WebKitWebView*, WebKitPermissionStateQuery*, gpointer);
   static WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer);
   static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession*, gpointer);
 
@@ -76,6 +82,7 @@ class MainWindow {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* context_ = nullptr;
+  GApplication* application_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   GtkAccelGroup* accelerators_ = nullptr;
   std::unique_ptr<WindowStateTracker> tracker_;
