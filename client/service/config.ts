@@ -33,6 +33,8 @@ export interface OfflineDownloader {
 
 export interface MediaHooks {
   resolveAudioSrc?: (trackId: string, audioUrl: string | null | undefined) => Promise<string | null>
+  /** The player no longer uses an address `resolveAudioSrc` gave; a plain address needs nothing. */
+  releaseAudioSrc?: (url: string) => void
   offlineDownloader?: OfflineDownloader
 }
 

@@ -1,5 +1,4 @@
-import { useQuery } from '@tanstack/react-query'
-import { queries, type Track, type User } from '../../service'
+import { queries, type User } from '../../service'
 import { Artwork } from '../../kit/Artwork'
 import { Avatar } from '../../kit/Avatar'
 import { EmptyState } from '../../kit/EmptyState'
@@ -9,8 +8,8 @@ import { formatDate, formatDuration, formatSize } from '../../kit/format'
 import { accountInitials } from '../../kit/initials'
 import { effectivePreset, term } from '../../kit/presets'
 import { pathFor, sharedTargetPath, type Page } from '../../kit/routes'
+import { OfflineDownloadsCard } from '../offline/OfflineDownloadsCard'
 import { PageHead } from './PageHead'
-import { TrackRows } from './TrackRows'
 
 // Plain pages over what the service's operations return: a title and a list or a
 // table of facts for each route.
@@ -82,52 +81,6 @@ function Facts({ record }: { record: AnyRecord }) {
 }
 
 const asRecords = (list: unknown) => (Array.isArray(list) ? (list as AnyRecord[]) : [])
-
-export function LibraryPage({ user }: { user: User | null | undefined }) {
-  const title = term(effectivePreset(user?.settings), 'library', 'Library')
-  return (
-    <div>
-      <PageHead eyebrow="Catalog" title={title} />
-      <Loaded options={queries.tracks()}>
-        {(tracks) => (tracks.length === 0 ? <EmptyState title="Your library is empty" text="Upload audio to start your catalog." /> : <TrackRows tracks={tracks} />)}
-      </Loaded>
-    </div>
-  )
-}
-
-export function VaelosPage({ user }: { user: User | null | undefined }) {
-  return (
-    <div>
-      <PageHead eyebrow="Catalog" title={term(effectivePreset(user?.settings), 'vaelos', 'Vaelos')} />
-      <Loaded options={queries.vaelos()}>
-        {(vaelos) => <RecordList items={asRecords(vaelos)} empty="No vaelos yet" route={(v) => pathFor({ kind: 'vaelo', id: text(v.id) }, { card: { kind: text(v.kind) } })} />}
-      </Loaded>
-    </div>
-  )
-}
-
-export function VaeloPage({ id }: { id: string }) {
-  const tracks = useQuery(queries.tracks()).data
-  return (
-    <Loaded options={queries.vaelo(id)}>
-      {(v) => {
-        const byId = new Map((tracks ?? []).map((t) => [t.id, t]))
-        const list = v.trackIds.map((tid) => byId.get(tid)).filter((t): t is Track => Boolean(t))
-        return (
-          <div>
-            <div className="mb-8 flex items-end gap-5">
-              <Artwork colors={v.cover} url={v.artworkUrl} size={132} rounded="rounded-xl" className="shadow-xl" />
-              <PageHead eyebrow={v.kind === 'project' ? 'project' : 'vaelo'} title={v.name}>
-                <span className="text-[12.5px] text-ink-3">{v.trackIds.length} tracks</span>
-              </PageHead>
-            </div>
-            {list.length === 0 ? <EmptyState title="No tracks in here yet" /> : <TrackRows tracks={list} />}
-          </div>
-        )
-      }}
-    </Loaded>
-  )
-}
 
 export function TrackPage({ id }: { id: string }) {
   return (
@@ -214,6 +167,9 @@ export function SettingsPage({ user }: { user: User | null | undefined }) {
     <div>
       <PageHead eyebrow="Account" title="Settings" />
       {user && <Facts record={{ Username: `@${user.username ?? ''}`, 'Display name': user.displayName ?? '', Email: user.email ?? '' }} />}
+      <div className="mt-6 max-w-[640px]">
+        <OfflineDownloadsCard />
+      </div>
       <button type="button" onClick={signOut} className="mt-5 h-9 rounded-lg border border-line bg-raised px-4 text-[13px] hover:bg-hover">
         Sign out
       </button>
