@@ -224,7 +224,6 @@ export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, se
     estimateSize: () => ROW_HEIGHT,
     overscan: 8,
     scrollMargin: margin,
-    getItemKey: (i) => tracks[i]?.id ?? i,
   })
 
   const selected = selection?.selection.ids ?? EMPTY_SELECTION.ids
@@ -299,7 +298,9 @@ export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, se
         {items.map((item) => {
           const track = tracks[item.index]
           return (
-            <div key={item.key} style={{ position: 'absolute', top: 0, left: 0, right: 0, transform: `translateY(${item.start - margin}px)` }}>
+            // Keyed by slot, not by track: a keystroke that changes the shown tracks updates the
+            // rendered rows in place instead of replacing every one of them.
+            <div key={item.index} style={{ position: 'absolute', top: 0, left: 0, right: 0, transform: `translateY(${item.start - margin}px)` }}>
               <TrackRow
                 track={track}
                 index={item.index}
