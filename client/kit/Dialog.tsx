@@ -32,6 +32,8 @@ export interface DialogProps {
   onClose: () => void
   /** Says whether the dialog may close now (unsaved work, a running upload). */
   canClose?: () => boolean
+  /** Shows the close button disabled (while `canClose` would say no). */
+  closeDisabled?: boolean
   eyebrow?: ReactNode
   title: ReactNode
   children?: ReactNode
@@ -43,7 +45,7 @@ export interface DialogProps {
   className?: string
 }
 
-export function Dialog({ onClose, canClose, eyebrow, title, children, footer, initialFocus, width = 'max-w-[480px]', className }: DialogProps) {
+export function Dialog({ onClose, canClose, closeDisabled, eyebrow, title, children, footer, initialFocus, width = 'max-w-[480px]', className }: DialogProps) {
   const panel = useRef<HTMLDivElement>(null)
   const body = useRef<HTMLDivElement>(null)
   const pressedBeside = useRef(false)
@@ -148,7 +150,8 @@ export function Dialog({ onClose, canClose, eyebrow, title, children, footer, in
             type="button"
             onClick={requestClose}
             aria-label="Close"
-            className="-mr-2 flex h-8 w-8 shrink-0 items-center justify-center rounded-lg text-ink-3 hover:bg-hover hover:text-ink"
+            disabled={closeDisabled}
+            className="-mr-2 flex h-8 w-8 shrink-0 items-center justify-center rounded-lg text-ink-3 hover:bg-hover hover:text-ink disabled:pointer-events-none disabled:opacity-40"
           >
             <X size={17} aria-hidden="true" />
           </button>

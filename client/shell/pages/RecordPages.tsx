@@ -8,6 +8,7 @@ import { formatDate, formatDuration, formatSize } from '../../kit/format'
 import { accountInitials } from '../../kit/initials'
 import { effectivePreset, term } from '../../kit/presets'
 import { pathFor, sharedTargetPath, type Page } from '../../kit/routes'
+import { OfflineDownloadsCard } from '../offline/OfflineDownloadsCard'
 import { PageHead } from './PageHead'
 
 // Plain pages over what the service's operations return: a title and a list or a
@@ -166,6 +167,9 @@ export function SettingsPage({ user }: { user: User | null | undefined }) {
     <div>
       <PageHead eyebrow="Account" title="Settings" />
       {user && <Facts record={{ Username: `@${user.username ?? ''}`, 'Display name': user.displayName ?? '', Email: user.email ?? '' }} />}
+      <div className="mt-6 max-w-[640px]">
+        <OfflineDownloadsCard />
+      </div>
       <button type="button" onClick={signOut} className="mt-5 h-9 rounded-lg border border-line bg-raised px-4 text-[13px] hover:bg-hover">
         Sign out
       </button>

@@ -2,6 +2,7 @@ import { useMemo, type ReactNode } from 'react'
 import { TrackCommentsProvider, type TrackCommentsPanel } from '../../kit/TrackCommentsSlot'
 import { ingestSlots } from './ingest'
 import { librarySlots } from './library'
+import { offlineSlots } from './offline'
 import { playbackSlots } from './playback'
 import { settingsSlots } from './settings'
 import { sharingSlots } from './sharing'
@@ -10,7 +11,7 @@ import type { RoomPageKind, RoomPageProps, RoomSlots, SidebarVaelosProps } from 
 
 // The shell's places that the rooms fill, composed from one slot file per room.
 
-export const ROOM_SLOTS: readonly RoomSlots[] = [librarySlots, playbackSlots, ingestSlots, sharingSlots, settingsSlots]
+export const ROOM_SLOTS: readonly RoomSlots[] = [librarySlots, playbackSlots, ingestSlots, sharingSlots, settingsSlots, offlineSlots]
 
 function each<K extends keyof RoomSlots>(rooms: readonly RoomSlots[], key: K): NonNullable<RoomSlots[K]>[] {
   return rooms.flatMap((room) => (room[key] ? [room[key] as NonNullable<RoomSlots[K]>] : []))
