@@ -155,7 +155,9 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
       </span>
       <span className="flex min-w-0 items-center gap-1 overflow-hidden">
         {hover || current ? (
-          <TrackWaveform track={track} bars={56} list={p.list} index={p.index} className="h-7 w-full" />
+          <div className="h-7 w-full">
+            <TrackWaveform track={track} bars={56} list={p.list} index={p.index} />
+          </div>
         ) : (
           <>
             {tags.slice(0, 3).map((id) => {
