@@ -45,6 +45,7 @@ const cases: Case[] = [
   ['deleteComment', ['k1'], undefined, { trackId: 't1' }, [], [['comments', 't1']]],
   ['deleteComment', ['k1'], undefined, {}, [], [['comments']]],
   ['voiceNote', ['t1'], {}, {}, [], [['comments', 't1']]],
+  ['playReport', ['t1'], undefined, {}, [], [['recents'], ['playStats', 't1']]],
   ['sendMessage', [{}], change, {}, [], [['conversation', 'c9'], ['conversations'], ['unreadMessages']]],
   ['deleteMessage', ['m1'], change, {}, [], [['conversation', 'c9'], ['conversations'], ['unreadMessages']]],
   ['editMessage', ['m1', 'x'], change, {}, [], [['conversation', 'c9'], ['conversations']]],

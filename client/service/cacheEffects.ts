@@ -46,6 +46,7 @@ export interface DirectEffects {
   trackUpload: CacheEffect<[], Track | undefined>
   vaeloUpload: CacheEffect<[vaeloId: string], Track | undefined>
   vaeloCoverUpload: CacheEffect<[vaeloId: string], unknown>
+  playReport: CacheEffect<[trackId: string], unknown>
 }
 
 const keys = (...list: QueryKey[]) => () => list
@@ -177,6 +178,7 @@ export const directEffects: DirectEffects = {
   trackUpload: { stale: keys(queryKeys.tracks(), queryKeys.vaelos()) },
   vaeloUpload: { stale: ({ args }) => [queryKeys.tracks(), queryKeys.vaelo(args[0]), queryKeys.vaelos()] },
   vaeloCoverUpload: { stale: ({ args }) => [queryKeys.vaelo(args[0]), queryKeys.vaelos()] },
+  playReport: { stale: ({ args }) => [queryKeys.recents(), queryKeys.playStats(args[0])] },
 }
 
 export type EffectName = ApiName | keyof DirectEffects

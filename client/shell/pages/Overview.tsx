@@ -7,7 +7,7 @@ import { Button } from '../../kit/Button'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { useShell } from '../../kit/ShellContext'
 import { uploadDialog } from '../../kit/openStore'
-import { openTrackPage } from '../../kit/routes'
+import { playFromList } from '../../playback'
 import { greeting, needsYouLine, needsYouToday, type NeedsItem } from '../overview'
 
 const KIND_ICON: Record<NeedsItem['kind'], ReactNode> = {
@@ -149,7 +149,7 @@ export function OverviewPage({ user }: { user: User | null | undefined }) {
         ) : (
           <div className="-mx-2 grid grid-cols-3 gap-1 sm:grid-cols-4 xl:grid-cols-6">
             {jump.map((t, i) => (
-              <TrackCard key={t.id} track={t} onPlay={() => openTrackPage(jump, i)} />
+              <TrackCard key={t.id} track={t} onPlay={() => playFromList(jump, i)} />
             ))}
           </div>
         )}

@@ -1,7 +1,7 @@
 import type { Track } from '../../service'
 import { Artwork } from '../../kit/Artwork'
 import { formatDuration } from '../../kit/format'
-import { openTrackPage } from '../../kit/routes'
+import { playFromList } from '../../playback'
 
 /** Plain track rows: cover, title, artist and length; a click opens the row's track. */
 export function TrackRows({ tracks }: { tracks: readonly Track[] }) {
@@ -11,7 +11,7 @@ export function TrackRows({ tracks }: { tracks: readonly Track[] }) {
         <li key={t.id} className="border-b border-line last:border-b-0">
           <button
             type="button"
-            onClick={() => openTrackPage(tracks, i)}
+            onClick={() => playFromList(tracks, i)}
             className="group flex w-full items-center gap-3.5 px-3.5 py-2.5 text-left hover:bg-hover"
           >
             <span className="w-5 text-right text-[12px] tabular-nums text-ink-3">{i + 1}</span>

@@ -5,6 +5,7 @@ import { Button } from '../../kit/Button'
 import { Mark } from '../../kit/Mark'
 import { ShellContext } from '../../kit/ShellContext'
 import { openExternal } from '../../kit/openExternal'
+import { MediaSessionSync } from '../../playback'
 import { SyncStatusBar } from '../offline/SyncStatusBar'
 import { CalendarPage } from '../pages/RecordPages'
 import { useExternalLinks, useMemberAppearance } from '../systemIntegration'
@@ -63,6 +64,8 @@ function SignedIn({ signOut, connect }: { signOut: () => void; connect: (key: st
     <ShellContext.Provider value={shell}>
       <CalendarWindow settings={me.data?.settings as Record<string, unknown> | null | undefined} />
       <SyncStatusBar />
+      {/* The player is always empty here: the system controls show nothing and stay paused. */}
+      <MediaSessionSync />
     </ShellContext.Provider>
   )
 }
