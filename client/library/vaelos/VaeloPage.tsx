@@ -16,6 +16,7 @@ import {
 import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { EmptyState } from '../../kit/EmptyState'
+import { isNotFound, LoadFailure } from '../../kit/LoadFailure'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { MenuItem, MenuSeparator } from '../../kit/Menu'
 import { useShell } from '../../kit/ShellContext'
@@ -441,6 +442,7 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
 export function VaeloPage({ id }: { id: string }) {
   const q = useQuery(queries.vaelo(id))
   if (q.data) return <VaeloBody vaelo={q.data} />
+  if (q.isError && !isNotFound(q.error)) return <LoadFailure error={q.error} onRetry={() => void q.refetch()} />
   if (q.isError || !q.isPending) return <EmptyState title="Vaelo not found" text="It may have been deleted." />
   return <div className={cx('h-[220px] w-full animate-pulse rounded-2xl bg-surface')} aria-busy="true" />
 }
