@@ -22,7 +22,7 @@ import { MenuItem, MenuSeparator } from '../../kit/Menu'
 import { useShell } from '../../kit/ShellContext'
 import { cx } from '../../kit/cx'
 import { saveAddress } from '../../kit/download'
-import { formatDate, formatDuration } from '../../kit/format'
+import { countOf, formatDate, formatDuration } from '../../kit/format'
 import { shareDialog } from '../../kit/openStore'
 import { pathFor } from '../../kit/routes'
 import { RELEASE_FIELDS, releaseInfoWith } from '../credits/releaseFields'
@@ -293,7 +293,7 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
             />
           </div>
           <p className="mt-2 text-[12.5px] text-ink-3" data-testid="vaelo-summary">
-            {`${displayed.length} tracks · ${formatDuration(total)}`}
+            {`${countOf(displayed.length, 'track')} · ${formatDuration(total)}`}
             {vaelo.folder ? ` · ${vaelo.folder}` : ''}
           </p>
           <div className="mt-4 flex flex-wrap items-center gap-2">
