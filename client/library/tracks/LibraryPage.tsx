@@ -5,6 +5,7 @@ import { queries, runApiMutation, NEUTRAL_ARTWORK, type Track } from '../../serv
 import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { EmptyState } from '../../kit/EmptyState'
+import { LoadFailure } from '../../kit/LoadFailure'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { uploadDialog } from '../../kit/openStore'
 import { term } from '../../kit/presets'
@@ -65,7 +66,7 @@ function SharedWithMe() {
 export function LibraryPage() {
   const { navigate } = useShell()
   const { preset, notation } = useMember()
-  const { tracks, byId, loading } = useTracks()
+  const { tracks, byId, loading, failed } = useTracks()
   const { tags, byId: tagsById } = useTags()
   const { vaelos } = useVaelos()
   const [filter, setFilter] = useState<LibraryFilter>({})
@@ -129,7 +130,9 @@ export function LibraryPage() {
         </div>
       </div>
       <FilterBar filter={filter} onChange={setFilter} tags={tags} tagsById={tagsById} preset={preset} shown={shown.length} onSaveSmart={saveSmart} />
-      {loading ? (
+      {failed ? (
+        <LoadFailure error={failed.error} onRetry={failed.retry} />
+      ) : loading ? (
         <TrackPlaceholders />
       ) : shown.length === 0 ? (
         active ? (

@@ -15,12 +15,13 @@ import {
 import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { EmptyState } from '../../kit/EmptyState'
+import { isNotFound, LoadFailure } from '../../kit/LoadFailure'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { MenuItem, MenuSeparator } from '../../kit/Menu'
 import { useShell } from '../../kit/ShellContext'
 import { cx } from '../../kit/cx'
 import { saveAddress } from '../../kit/download'
-import { formatDate, formatDuration } from '../../kit/format'
+import { countOf, formatDate, formatDuration } from '../../kit/format'
 import { shareDialog } from '../../kit/openStore'
 import { pathFor } from '../../kit/routes'
 import { RELEASE_FIELDS, releaseInfoWith } from '../credits/releaseFields'
@@ -292,7 +293,7 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
             />
           </div>
           <p className="mt-2 text-[12.5px] text-ink-3" data-testid="vaelo-summary">
-            {`${displayed.length} tracks · ${formatDuration(total)}`}
+            {`${countOf(displayed.length, 'track')} · ${formatDuration(total)}`}
             {vaelo.folder ? ` · ${vaelo.folder}` : ''}
           </p>
           <div className="mt-4 flex flex-wrap items-center gap-2">
@@ -447,6 +448,7 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
 export function VaeloPage({ id }: { id: string }) {
   const q = useQuery(queries.vaelo(id))
   if (q.data) return <VaeloBody vaelo={q.data} />
+  if (q.isError && !isNotFound(q.error)) return <LoadFailure error={q.error} onRetry={() => void q.refetch()} />
   if (q.isError || !q.isPending) return <EmptyState title="Vaelo not found" text="It may have been deleted." />
   return <div className={cx('h-[220px] w-full animate-pulse rounded-2xl bg-surface')} aria-busy="true" />
 }
