@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react'
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react'
 import { useVirtualizer } from '@tanstack/react-virtual'
 import { ArrowDown, ArrowUp, Check, Pause, Play } from 'lucide-react'
 import type { KeyNotation, Tag, Track } from '../../service'
@@ -231,16 +231,16 @@ export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, se
   })
 
   const selected = selection?.selection.ids ?? EMPTY_SELECTION.ids
-  const shownIds = useMemo(() => tracks.map((t) => t.id), [tracks])
+  // The shown ids are read only when a row is chosen, not built on every keystroke.
+  const tracksRef = useRef(tracks)
+  tracksRef.current = tracks
+  const shownIds = () => tracksRef.current.map((t) => t.id)
   const selectionRef = useRef(selection)
   selectionRef.current = selection
-  const onSelect = useCallback(
-    (id: string, shift: boolean) => {
-      const s = selectionRef.current
-      if (s) s.setSelection(clickSelect(s.selection, id, shift, shownIds))
-    },
-    [shownIds],
-  )
+  const onSelect = useCallback((id: string, shift: boolean) => {
+    const s = selectionRef.current
+    if (s) s.setSelection(clickSelect(s.selection, id, shift, tracksRef.current.map((t) => t.id)))
+  }, [])
   const dragIds = useCallback((id: string) => {
     const s = selectionRef.current?.selection
     return s && s.ids.has(id) && s.ids.size > 0 ? [...s.ids] : [id]
@@ -252,7 +252,7 @@ export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, se
     const s = selectionRef.current
     if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'a' && s) {
       e.preventDefault()
-      s.setSelection(selectAll(shownIds))
+      s.setSelection(selectAll(shownIds()))
     } else if (e.key === 'Escape' && s && s.selection.ids.size > 0) {
       s.setSelection(EMPTY_SELECTION)
     } else if ((e.key === 'Delete' || e.key === 'Backspace') && s && s.selection.ids.size > 0) {
@@ -260,7 +260,7 @@ export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, se
       void deleteMany([...s.selection.ids]).then((done) => done && s.setSelection(EMPTY_SELECTION))
     } else if (e.key === 'Enter' && !target.closest('a, button')) {
       const anchor = s?.selection.anchor
-      const at = anchor ? shownIds.indexOf(anchor) : 0
+      const at = anchor ? tracks.findIndex((t) => t.id === anchor) : 0
       if (tracks.length > 0) playList(tracks, Math.max(0, at))
     }
   }
