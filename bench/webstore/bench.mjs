@@ -62,7 +62,7 @@ try {
   const port = await freePort()
   session = (
     await wd('POST', '/session', {
-      capabilities: { alwaysMatch: { timeouts: { script: 3_600_000 }, 'webkitgtk:browserOptions': { binary, args: ['--automation', '--port', String(port)] } } },
+      capabilities: { alwaysMatch: { timeouts: { script: 60_000 }, 'webkitgtk:browserOptions': { binary, args: ['--automation', '--port', String(port)] } } },
     })
   ).sessionId
   const run = (script, args = []) => wd('POST', `/session/${session}/execute/async`, { script, args })
@@ -70,8 +70,11 @@ try {
     if (i > 100) throw new Error('the window never loaded its page')
     await sleep(100)
   }
-  const result = await run(
+  // The work runs on in the page and is polled: one WebDriver call may not last that long.
+  const started = await run(
     `const [tracks, size, done] = arguments
+     window.benchResult = null
+     done('started')
      ;(async () => {
        const { quota } = await navigator.storage.estimate()
        const body = new Uint8Array(size), block = new Uint8Array(65536).map((_, i) => (i * 7) % 253)
@@ -91,10 +94,13 @@ try {
        const t2 = performance.now()
        const { usage } = await navigator.storage.estimate()
        await caches.delete('vaelo-audio-bench')
-       done({ quota, usage, write: t1 - t0, read: t2 - t1 })
-     })().catch((e) => done({ error: String(e) }))`,
+       window.benchResult = { quota, usage, write: t1 - t0, read: t2 - t1 }
+     })().catch((e) => { window.benchResult = { error: String(e) } })`,
     [TRACKS, TRACK_BYTES],
   )
+  if (started !== 'started') throw new Error(String(started))
+  let result = null
+  while (!(result = await run('arguments[0](window.benchResult)'))) await sleep(2000)
   if (result.error) throw new Error(result.error)
   const total = TRACKS * TRACK_BYTES
   console.log(`offline library in the real window's Cache Storage: ${TRACKS} tracks of 60 MB (${(total / 1e9).toFixed(1)} GB)`)

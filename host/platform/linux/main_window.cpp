@@ -108,11 +108,10 @@ void runMenuAction(GtkMenuItem*, gpointer data) {
   }
 }
 
-
 // ---- Application identity: how the system's media controls name the player.
 
 // WebKit publishes the page's media session over MPRIS as
-// "org.mpris.MediaPlayer2.<default GApplication's id>.instance-<n>" with the application
+// "org.mpris.MediaPlayer2.<default GApplication's id>.Sandboxed.instance-<n>" with the application
 // name as its Identity; a web process reads both when it starts, so they are set before
 // the view exists. The application is never registered: it only carries the identifier.
 GApplication* claimApplicationIdentity(const std::string& identifier, const std::string& name) {
@@ -268,7 +267,10 @@ MainWindow::~MainWindow() {
   if (window_) gtk_widget_destroy(window_);
   if (content_) g_object_unref(content_);
   if (context_) g_object_unref(context_);
-  if (application_) g_object_unref(application_);
+  if (application_) {
+    if (g_application_get_default() == application_) g_application_set_default(nullptr);
+    g_object_unref(application_);
+  }
   if (accelerators_) g_object_unref(accelerators_);
 }
 
