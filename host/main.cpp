@@ -13,7 +13,6 @@
 #include "app/desktop_entry.h"
 #include "app/host_identity.h"
 #include "app/options.h"
-#include "app/page_scripts.h"
 #include "app/user_folders.h"
 #include "app/window_state.h"
 #include "build_settings.h"
@@ -174,7 +173,7 @@ int main(int argc, char** argv) {
       cacheFolder(kApplicationIdentifier),
       stateFile,
       options.automation,
-      options.reportFirstPaint ? std::string(kFirstPaintScript) : std::string(),
+      options.reportFirstPaint,
   };
   linux_platform::MainWindow window(std::move(config), router, ui, linkOpener);
   std::string setupError;
