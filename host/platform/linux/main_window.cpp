@@ -30,8 +30,8 @@ MainWindow::~MainWindow() {
   *alive_ = false;
   if (saveTimer_) g_source_remove(saveTimer_);
   themeFollower_.reset();
+  menuBar_.reset();  // cuts its items' signals while the items still exist
   if (window_) gtk_widget_destroy(window_);
-  menuBar_.reset();
   if (content_) g_object_unref(content_);
   if (context_) g_object_unref(context_);
   if (accelerators_) g_object_unref(accelerators_);
