@@ -1,7 +1,7 @@
 import { cx } from './cx'
 
-/** A small count bubble; nothing at zero. Large counts read "99+". */
-export function Badge({ count, className }: { count: number | null | undefined; className?: string }) {
+/** A small count bubble; nothing at zero. Counts above `max` read "<max>+" ("9+"). */
+export function Badge({ count, max = 99, className }: { count: number | null | undefined; max?: number; className?: string }) {
   if (!count || count <= 0) return null
   return (
     <span
@@ -10,7 +10,7 @@ export function Badge({ count, className }: { count: number | null | undefined; 
         className,
       )}
     >
-      {count > 99 ? '99+' : count}
+      {count > max ? `${max}+` : count}
     </span>
   )
 }

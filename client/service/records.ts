@@ -183,12 +183,34 @@ export interface Vaelo {
   updatedAt: IsoTime
 }
 
+/**
+ * The library's filter, also the rules of a smart vaelo (sent as `smartRules`, so
+ * the field names are wire format). Every field is optional; `{}` filters nothing.
+ */
+export interface LibraryFilter {
+  /** Matched against title and artist name. */
+  query?: string
+  tagIds?: string[]
+  /** How `tagIds` combine; "and" when absent. */
+  tagMode?: 'and' | 'or'
+  statuses?: TrackStatus[]
+  /** true keeps only explicit tracks; false or absent does not filter. */
+  explicit?: boolean
+  /** Inclusive bounds; a bound of 0 counts as set. */
+  bpmMin?: number
+  bpmMax?: number
+  /** Camelot codes, "1A" to "12B". */
+  camelot?: string[]
+  /** Clearance status values; a track without clearance counts as "unset". */
+  clearances?: ClearanceStatus[]
+}
+
 export interface VaeloCreate {
   name: string
   kind?: VaeloKind
   isSmart?: boolean
   /** The library filter of a smart vaelo; never read back. */
-  smartRules?: unknown
+  smartRules?: LibraryFilter
 }
 
 export interface VaeloUpdate {

@@ -4,22 +4,15 @@ import {
   CalendarDays,
   ChevronDown,
   ChevronRight,
-  Clock,
   FileText,
   Folder,
-  Inbox,
-  Library,
   LogOut,
-  Mic2,
   Newspaper,
-  Orbit,
   Plus,
   Send,
   Settings,
-  Share2,
   Upload,
   User as UserIcon,
-  Users,
   type LucideIcon,
 } from 'lucide-react'
 import { buildSettings } from '../settings'
@@ -30,44 +23,20 @@ import { Eyebrow } from '../kit/Eyebrow'
 import { MenuItem, MenuPanel, MenuSeparator } from '../kit/Menu'
 import { useShell } from '../kit/ShellContext'
 import { cx } from '../kit/cx'
+import { accountInitials } from '../kit/initials'
+import { flagSetting } from '../kit/localSetting'
 import { uploadDialog } from '../kit/openStore'
 import { openExternal } from '../kit/openExternal'
+import { effectivePreset, term } from '../kit/presets'
+import { isActiveRoute, pathFor } from '../kit/routes'
 import { useMenu } from '../kit/useMenu'
 import { useStore } from '../kit/useStore'
-import { accountInitials, FALLBACK_AVATAR_COLOR } from './identity'
-import { featureOn, isActiveRoute, sidebarSections, type NavItem } from './nav'
-import { effectivePreset, term } from './presets'
+import { FALLBACK_AVATAR_COLOR } from './identity'
+import { featureOn, sidebarSections, type NavItem } from './nav'
 import { SidebarVaeloList } from './slots'
 import { switchWorkspace, workspaceStore } from './workspace'
 
-const NAV_ICONS: Record<string, LucideIcon> = {
-  '/recents': Clock,
-  '/library': Library,
-  '/vaelos': Folder,
-  '/stratosphere': Orbit,
-  '/artists': Mic2,
-  '/inboxes': Inbox,
-  '/shared': Share2,
-  '/sent': Send,
-}
-
-const NAV_MORE_KEY = 'vaelo-nav-more'
-
-function readMoreOpen(): boolean {
-  try {
-    return localStorage.getItem(NAV_MORE_KEY) === '1'
-  } catch {
-    return false
-  }
-}
-
-function writeMoreOpen(open: boolean) {
-  try {
-    localStorage.setItem(NAV_MORE_KEY, open ? '1' : '0')
-  } catch {
-    // the toggle still works for this session
-  }
-}
+const moreOpenSetting = flagSetting('vaelo-nav-more', false)
 
 function NavLink({ to, icon: Icon, children, badge, onNavigate }: { to: string; icon: LucideIcon; children: ReactNode; badge?: number; onNavigate?: () => void }) {
   const { Link, pathname } = useShell()
@@ -96,7 +65,7 @@ function NavGroup({ title, items, badges, onNavigate }: { title: string; items: 
       <Eyebrow className="px-3 pb-1.5">{title}</Eyebrow>
       <nav className="space-y-px">
         {items.map((item) => (
-          <NavLink key={item.route} to={item.route} icon={NAV_ICONS[item.route] ?? Library} badge={badges[item.route]} onNavigate={onNavigate}>
+          <NavLink key={item.route} to={item.route} icon={item.icon} badge={badges[item.route]} onNavigate={onNavigate}>
             {item.label}
           </NavLink>
         ))}
@@ -171,7 +140,7 @@ function AccountMenu({ user, onNavigate }: { user: User | null | undefined; onNa
           )}
           <MenuSeparator />
           {user?.username && (
-            <MenuItem icon={<UserIcon size={15} />} onSelect={() => go(`/u/${encodeURIComponent(user.username ?? '')}`)}>
+            <MenuItem icon={<UserIcon size={15} />} onSelect={() => go(pathFor({ kind: 'profile', username: user.username ?? '' }))}>
               View profile
             </MenuItem>
           )}
@@ -211,7 +180,7 @@ function CreateMenu({ epk, onNavigate }: { epk: boolean; onNavigate?: () => void
       </button>
       {open && (
         <MenuPanel className="absolute top-full right-0 left-0 mt-1.5" label="Create">
-          <MenuItem icon={<Upload size={16} />} hint="WAV · MP3 · AIFF" onSelect={() => pick(uploadDialog.show)}>
+          <MenuItem icon={<Upload size={16} />} hint="WAV · MP3 · AIFF" onSelect={() => pick(uploadDialog.openUpload)}>
             Upload track
           </MenuItem>
           <MenuItem icon={<Folder size={16} />} hint="Group tracks to pitch" onSelect={() => pick(() => navigate('/vaelos'))}>
@@ -250,12 +219,10 @@ export function Sidebar({ user, onNavigate }: { user: User | null | undefined; o
   const preset = effectivePreset(user?.settings)
   const sections = sidebarSections(preset, features)
   const badges: Record<string, number> = { '/shared': received?.length ?? 0 }
-  const [moreOpen, setMoreOpen] = useState(readMoreOpen)
+  const [moreOpen, setMoreOpen] = useState(moreOpenSetting.read)
   const toggleMore = () => {
-    setMoreOpen((o) => {
-      writeMoreOpen(!o)
-      return !o
-    })
+    moreOpenSetting.write(!moreOpen)
+    setMoreOpen(!moreOpen)
   }
   const calendarOn = featureOn(features, 'calendar')
   const epkOn = featureOn(features, 'epk')
@@ -301,7 +268,7 @@ export function Sidebar({ user, onNavigate }: { user: User | null | undefined; o
             {moreOpen && (
               <nav className="space-y-px">
                 {sections.more.map((item) => (
-                  <NavLink key={item.route} to={item.route} icon={NAV_ICONS[item.route] ?? Users} badge={badges[item.route]} onNavigate={onNavigate}>
+                  <NavLink key={item.route} to={item.route} icon={item.icon} badge={badges[item.route]} onNavigate={onNavigate}>
                     {item.label}
                   </NavLink>
                 ))}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { accountInitials, normaliseUsername, previewInitials, usernameShapeOk } from './identity'
+import { normaliseUsername, usernameShapeOk } from './identity'
 import { isExternalAddress, withoutScheme } from './links'
 
 describe('usernames', () => {
@@ -15,26 +15,6 @@ describe('usernames', () => {
   ])('%j → %j ok=%s', (input, normalised, ok) => {
     expect(normaliseUsername(input)).toBe(normalised)
     expect(usernameShapeOk(normaliseUsername(input))).toBe(ok)
-  })
-})
-
-describe('initials', () => {
-  it.each([
-    ['Ada Lovelace', 'ada', 'AD'],
-    ['', 'kim', 'KI'],
-    ['  ', '', '··'],
-  ])('preview %j %j → %s', (d, u, out) => {
-    expect(previewInitials(d, u)).toBe(out)
-  })
-
-  it.each([
-    ['Ada Lovelace King', 'AL'],
-    ['ada', 'A'],
-    ['', 'VA'],
-    [null, 'VA'],
-    ['  nightbloom   records ', 'NR'],
-  ])('account %j → %s', (name, out) => {
-    expect(accountInitials(name, 'vaelo')).toBe(out)
   })
 })
 

@@ -2,6 +2,7 @@ import { StrictMode } from 'react'
 import { createRoot } from 'react-dom/client'
 import '../../ui/styles.css'
 import { isInsideHost } from '../host/invoke'
+import { directUpload } from '../ingest'
 import { createSpatialBridge } from '../host/spatial'
 import { PersistentQueryProvider, startServiceClient } from '../service'
 import { setHostOpener } from '../kit/openExternal'
@@ -29,6 +30,7 @@ export function mountApp(kind: 'app' | 'calendar') {
     setHostOpener(async (url) => (await import('../host/bridges/opener')).openUrl(url))
   }
   startServiceClient({
+    directUpload,
     spatialBridge: createSpatialBridge() ?? undefined,
     host: {
       isInsideHost,

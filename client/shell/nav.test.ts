@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
-import { isActiveRoute, sidebarSections } from './nav'
-import { effectivePreset, term, WORKFLOW_PRESETS } from './presets'
-import { resolveRoute, routeFromHash } from './routes'
+import { effectivePreset, term, WORKFLOW_PRESETS } from '../kit/presets'
+import { isActiveRoute } from '../kit/routes'
+import { sidebarSections } from './nav'
 
 const labels = (items: { label: string }[]) => items.map((i) => i.label)
 const routes = (items: { route: string }[]) => items.map((i) => i.route)
@@ -68,25 +68,5 @@ describe('sidebar sections', () => {
     ['/vaelo/1', '/vaelos', false],
   ])('%s active for %s: %s', (current, route, active) => {
     expect(isActiveRoute(current, route)).toBe(active)
-  })
-})
-
-describe('routes', () => {
-  it.each([
-    ['', { kind: 'overview' }],
-    ['#', { kind: 'overview' }],
-    ['#/recents', { kind: 'recents' }],
-    ['#/vaelo/a%20b', { kind: 'vaelo', id: 'a b' }],
-    ['#/project/p1', { kind: 'vaelo', id: 'p1' }],
-    ['#/projects', { kind: 'vaelos' }],
-    ['#/track/t%2F1', { kind: 'track', id: 't/1' }],
-    ['#/u/j%C3%BCrgen', { kind: 'profile', username: 'jürgen' }],
-    ['#/track/100%', { kind: 'track', id: '100%' }],
-    ['#/stratosphere', { kind: 'library' }],
-    ['#/nowhere', { kind: 'library' }],
-    ['#/vaelo/', { kind: 'library' }],
-    ['#/workspace/w1', { kind: 'workspace', id: 'w1' }],
-  ])('%s', (hash, page) => {
-    expect(resolveRoute(routeFromHash(hash))).toEqual(page)
   })
 })

@@ -1,22 +1,28 @@
-import type { WorkflowPreset } from './presets'
+import { Clock, Folder, Inbox, Library, Mic2, Orbit, Send, Share2, type LucideIcon } from 'lucide-react'
+import type { WorkflowPreset } from '../kit/presets'
 
-// The sidebar's navigation: which routes show, under which heading, with which label.
+// The sidebar's navigation: which routes show, under which heading, with which label
+// and icon. The sidebar only renders what this table decides.
+
+export type NavGroup = 'catalog' | 'delivery'
 
 export interface NavItem {
   route: string
   label: string
+  icon: LucideIcon
+  group: NavGroup
 }
 
 /** Routes that can appear as navigation items; "/videos" is deliberately absent. */
 export const NAV_ITEMS: readonly NavItem[] = [
-  { route: '/recents', label: 'Recents' },
-  { route: '/library', label: 'Library' },
-  { route: '/vaelos', label: 'Vaelos' },
-  { route: '/stratosphere', label: 'Stratosphere' },
-  { route: '/artists', label: 'Artists' },
-  { route: '/inboxes', label: 'Inboxes' },
-  { route: '/shared', label: 'Shared with me' },
-  { route: '/sent', label: 'Sent' },
+  { route: '/recents', label: 'Recents', icon: Clock, group: 'catalog' },
+  { route: '/library', label: 'Library', icon: Library, group: 'catalog' },
+  { route: '/vaelos', label: 'Vaelos', icon: Folder, group: 'catalog' },
+  { route: '/stratosphere', label: 'Stratosphere', icon: Orbit, group: 'catalog' },
+  { route: '/artists', label: 'Artists', icon: Mic2, group: 'catalog' },
+  { route: '/inboxes', label: 'Inboxes', icon: Inbox, group: 'delivery' },
+  { route: '/shared', label: 'Shared with me', icon: Share2, group: 'delivery' },
+  { route: '/sent', label: 'Sent', icon: Send, group: 'delivery' },
 ]
 
 /** Feature switch covering each gated route. */
@@ -43,15 +49,12 @@ export function routeAllowed(route: string, features: Features): boolean {
   return key === undefined || featureOn(features, key)
 }
 
-const CATALOG = ['/library', '/recents', '/vaelos', '/artists', '/stratosphere']
-const DELIVERY = ['/shared', '/sent', '/inboxes']
-
 function items(routes: readonly string[], preset: WorkflowPreset, features: Features): NavItem[] {
   const out: NavItem[] = []
   for (const route of routes) {
     const item = NAV_ITEMS.find((i) => i.route === route)
     if (!item || !routeAllowed(route, features)) continue
-    out.push({ route, label: Object.hasOwn(preset.navLabels, route) ? preset.navLabels[route] : item.label })
+    out.push({ ...item, label: Object.hasOwn(preset.navLabels, route) ? preset.navLabels[route] : item.label })
   }
   return out
 }
@@ -65,16 +68,11 @@ export interface SidebarSections {
 }
 
 export function sidebarSections(preset: WorkflowPreset, features: Features): SidebarSections {
-  const main = preset.nav.filter((r) => r !== '/overview' && r !== '/videos')
+  const main = items(preset.nav, preset, features)
   return {
-    catalog: items(main.filter((r) => CATALOG.includes(r)), preset, features),
-    delivery: items(main.filter((r) => DELIVERY.includes(r)), preset, features),
+    catalog: main.filter((i) => i.group === 'catalog'),
+    delivery: main.filter((i) => i.group === 'delivery'),
     more: items(preset.more, preset, features),
     hasMore: preset.more.length > 0,
   }
-}
-
-/** An item is active on its own route and on every route below it. */
-export function isActiveRoute(current: string, route: string): boolean {
-  return current === route || current.startsWith(`${route}/`)
 }

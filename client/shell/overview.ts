@@ -1,3 +1,5 @@
+import { pathFor, sharedTargetPath } from '../kit/routes'
+
 // The overview page's greeting and its "Needs you today" list.
 
 export function greetingFor(hour: number): string {
@@ -87,7 +89,7 @@ export function needsYouToday(
       title: `@${s.sharedByUsername ?? ''} shared ${s.target?.title || 'a vaelo'}`,
       subtitle: `${type} · review`,
       action: 'Review',
-      route: `/${type}/${encodeURIComponent(s.targetId ?? '')}`,
+      route: sharedTargetPath(type, s.targetId ?? ''),
     })
   }
   for (const n of (notifications ?? []).filter((n) => !n.readAt).slice(0, PER_KIND)) {
@@ -97,7 +99,7 @@ export function needsYouToday(
       title: n.title ?? '',
       subtitle: n.body ?? '',
       action: 'Open',
-      route: n.trackId ? `/track/${encodeURIComponent(n.trackId)}` : n.type === 'message' ? '/messages' : '/shared',
+      route: n.trackId ? pathFor({ kind: 'track', id: n.trackId }) : n.type === 'message' ? '/messages' : '/shared',
     })
   }
   return items.slice(0, TOTAL)

@@ -1,3 +1,5 @@
+import { pathFor } from '../kit/routes'
+
 // The search palette's matching and keyboard selection, kept free of the UI.
 
 export interface PaletteTrack {
@@ -54,7 +56,7 @@ export function paletteResults(
       id: t.id,
       title: t.title ?? '',
       subtitle: t.artistName ?? '',
-      route: `/track/${encodeURIComponent(t.id)}`,
+      route: pathFor({ kind: 'track', id: t.id }),
       cover: t.artwork ?? null,
       coverUrl: t.artworkUrl ?? null,
     })
@@ -70,7 +72,7 @@ export function paletteResults(
       id: v.id,
       title: v.name ?? '',
       subtitle: `${n} tracks`,
-      route: `/vaelo/${encodeURIComponent(v.id)}`,
+      route: pathFor({ kind: 'vaelo', id: v.id }),
       cover: v.cover ?? null,
       coverUrl: v.artworkUrl ?? null,
     })

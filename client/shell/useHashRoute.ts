@@ -1,5 +1,5 @@
 import { useCallback, useSyncExternalStore } from 'react'
-import { hashForRoute, routeFromHash } from './routes'
+import { hashForRoute, routeFromHash } from '../kit/routes'
 
 function subscribe(onChange: () => void) {
   window.addEventListener('hashchange', onChange)

@@ -1,4 +1,5 @@
 import { clearQueryCache, setCachePersisting, setWorkspaceHeader } from '../service'
+import { localSetting } from '../kit/localSetting'
 import { createStore } from '../kit/store'
 
 // The current workspace lives in memory only: a choice never survives a restart.
@@ -18,7 +19,7 @@ export const workspaceStore = createStore<{ workspaceId: string | null; generati
 export function switchWorkspace(id: string | null): void {
   setWorkspaceHeader(id)
   setCachePersisting(id === null)
-  void clearQueryCache()
+  void clearQueryCache(undefined, { keepWaitingChanges: true })
   workspaceStore.setState((s) => ({ workspaceId: id, generation: s.generation + 1 }))
 }
 
@@ -29,12 +30,8 @@ export function dropWorkspace(): void {
 }
 
 /** Older builds kept the choice in local storage; it must not come back. */
-export function forgetStoredWorkspace(storage: () => Storage | null = () => globalThis.localStorage ?? null): void {
-  try {
-    storage()?.removeItem(WORKSPACE_STORAGE_KEY)
-  } catch {
-    // storage may be blocked; there is nothing to forget then
-  }
+export function forgetStoredWorkspace(storage?: () => Storage | null): void {
+  localSetting(WORKSPACE_STORAGE_KEY, null, { parse: () => null, storage }).remove()
 }
 
 /** Whether the current workspace must be dropped because the member's list no longer has it. */

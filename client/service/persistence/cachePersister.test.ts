@@ -28,7 +28,7 @@ function openWindow(options: { now?: () => number; writeDelayMs?: number; tag?: 
   const store = new SnapshotStore(factory)
   const persister = new CachePersister(client, { store, writeDelayMs: 10, ...options })
   opened.push(persister)
-  return { client, store, persister }
+  return { client, store, persister, dispose: () => persister.dispose() }
 }
 
 async function storedHashes(): Promise<string[]> {
@@ -43,23 +43,49 @@ function failLoad(client: QueryClient, key: string[]) {
 }
 
 describe('cache snapshot', () => {
-  it('restores successful entries into a new window and leaves out one whose last load failed', async () => {
+  it('restores entries into a new window, keeping an entry that is already newer in memory', async () => {
     const a = openWindow()
     await a.persister.restore()
     a.client.setQueryData(['me'], { id: 'u1', username: 'kim' })
-    a.client.setQueryData(['tracks'], [{ id: 't1', title: 'Añejo ✓' }])
-    a.client.setQueryData(['profile', 'x'], { username: 'x' })
-    await failLoad(a.client, ['profile', 'x'])
-    expect(a.client.getQueryData(['profile', 'x'])).toEqual({ username: 'x' })
+    const tracks = [
+      { id: 't1', title: 'Añejo ✓', peaks: [0.5, 0.0625, 0.123] },
+      { id: 't2', title: 'No peaks' },
+      { id: 't3', title: 'Fine peaks', peaks: [0.123456789] },
+    ]
+    a.client.setQueryData(['tracks'], tracks)
     await a.persister.flush()
 
     const b = openWindow()
     const newer = Date.now() + 60_000
     b.client.setQueryData(['me'], { id: 'u1', username: 'newer' }, { updatedAt: newer })
     await b.persister.restore()
-    expect(b.client.getQueryData(['tracks'])).toEqual([{ id: 't1', title: 'Añejo ✓' }])
+    expect(b.client.getQueryData(['tracks'])).toEqual(tracks)
     expect(b.client.getQueryData(['me'])).toEqual({ id: 'u1', username: 'newer' })
-    expect(b.client.getQueryData(['profile', 'x'])).toBeUndefined()
+  })
+
+  it('keeps the last good answer of an entry whose reloads fail, over several starts, and never stores a failure', async () => {
+    const a = openWindow()
+    await a.persister.restore()
+    a.client.setQueryData(['tracks'], [{ id: 't1' }])
+    await a.persister.flush()
+    a.dispose()
+
+    // Two starts without the service: every reload fails.
+    for (let start = 0; start < 2; start++) {
+      const w = openWindow()
+      await w.persister.restore()
+      await failLoad(w.client, ['tracks'])
+      await failLoad(w.client, ['profile', 'never-loaded'])
+      expect(w.client.getQueryState(['tracks'])?.status).toBe('error')
+      await w.persister.flush()
+      w.dispose()
+    }
+
+    const c = openWindow()
+    await c.persister.restore()
+    expect(c.client.getQueryData(['tracks'])).toEqual([{ id: 't1' }])
+    expect(c.client.getQueryState(['tracks'])?.status).toBe('success')
+    expect(await storedHashes()).toEqual(['["tracks"]'])
   })
 
   it.each([

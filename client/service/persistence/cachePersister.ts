@@ -1,4 +1,5 @@
 import { hydrate, type Query, type QueryClient, type QueryCacheNotifyEvent } from '@tanstack/react-query'
+import { packPeaks, unpackPeaks } from './compactPeaks'
 import { SnapshotStore, type StoredEntry } from './snapshotStore'
 
 export const SNAPSHOT_MAX_AGE_MS = 7 * 24 * 60 * 60 * 1000
@@ -15,14 +16,24 @@ export interface CachePersisterOptions {
   now?: () => number
 }
 
-/** Only entries whose last load succeeded are worth restoring. */
+/**
+ * An entry is stored with its last good answer. A reload that failed (no connection) keeps
+ * that answer on screen and in the snapshot: dropping it would let one start without the
+ * service erase the saved library. A failure itself is never stored, and an entry that
+ * never loaded has nothing to store.
+ */
 function persistable(query: Query | undefined): query is Query {
-  return Boolean(query && query.state.status === 'success' && query.state.data !== undefined)
+  if (!query || query.state.data === undefined) return false
+  return query.state.status === 'success' || query.state.dataUpdatedAt > 0
 }
 
-function toJson(query: Query): string | null {
+/** The stored form: JSON text, with the peaks of a track list packed beside it. */
+function encode(query: Query): Pick<StoredEntry, 'json' | 'peaks'> | null {
   try {
-    return JSON.stringify(query.state.data) ?? null
+    const packed = packPeaks(query.state.data)
+    if (packed) return { json: JSON.stringify(packed.rest), peaks: packed.packed }
+    const json = JSON.stringify(query.state.data)
+    return json === undefined ? null : { json }
   } catch {
     return null
   }
@@ -35,7 +46,8 @@ function parseEntry(entry: StoredEntry | undefined): unknown {
   }
   if (typeof entry.json !== 'string') return undefined
   try {
-    return JSON.parse(entry.json) ?? null
+    const value = JSON.parse(entry.json) ?? null
+    return unpackPeaks(value, entry.peaks) ? value : undefined
   } catch {
     return undefined
   }
@@ -215,13 +227,13 @@ export class CachePersister {
       const query = cache.get(hash)
       if (persistable(query)) {
         if (this.written.has(hash) && this.written.get(hash) === query.state.data) continue
-        const json = toJson(query)
-        if (json !== null) {
-          puts.push({ hash, key: query.queryKey, json, updatedAt: query.state.dataUpdatedAt, data: query.state.data })
+        const stored = encode(query)
+        if (stored !== null) {
+          puts.push({ hash, key: query.queryKey, ...stored, updatedAt: query.state.dataUpdatedAt, data: query.state.data })
           continue
         }
       }
-      // Gone, failed, or not expressible as JSON: not part of the snapshot.
+      // Gone, never loaded, or not expressible as JSON: not part of the snapshot.
       if (this.written.has(hash)) deletes.push(hash)
     }
     if (!puts.length && !deletes.length) return this.chain.then(() => undefined)
@@ -246,11 +258,14 @@ export class CachePersister {
 
   /**
    * Clears the cache and the snapshot together (connect, sign-out, workspace switch), so
-   * no data of another member or workspace survives in either.
+   * no data of another member or workspace survives in either. Waiting changes belong to
+   * the member, not the workspace: a switch keeps them (each goes to the workspace it was
+   * made in); connecting and signing out drop them.
    */
-  clear(): Promise<void> {
+  clear(options: { keepWaitingChanges?: boolean } = {}): Promise<void> {
     this.generation++
-    this.client.clear()
+    if (options.keepWaitingChanges) this.client.getQueryCache().clear()
+    else this.client.clear()
     if (this.timer) {
       clearTimeout(this.timer)
       this.timer = null

@@ -7,8 +7,8 @@ import { Button } from '../../kit/Button'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { useShell } from '../../kit/ShellContext'
 import { uploadDialog } from '../../kit/openStore'
+import { playFromList } from '../../playback'
 import { greeting, needsYouLine, needsYouToday, type NeedsItem } from '../overview'
-import { playTracks } from '../slots'
 
 const KIND_ICON: Record<NeedsItem['kind'], ReactNode> = {
   message: <MessageCircle size={16} aria-hidden="true" />,
@@ -104,7 +104,7 @@ export function OverviewPage({ user }: { user: User | null | undefined }) {
             <p className="mt-3 text-[13px] text-ink-2">Pick up where you left off</p>
             <p className="text-[12.5px] text-ink-3">{needsYouLine(items.length)}</p>
           </div>
-          <Button variant="primary" className="mt-5 self-start" onClick={uploadDialog.show}>
+          <Button variant="primary" className="mt-5 self-start" onClick={uploadDialog.openUpload}>
             <Upload size={15} aria-hidden="true" /> Upload audio
           </Button>
         </div>
@@ -113,7 +113,7 @@ export function OverviewPage({ user }: { user: User | null | undefined }) {
       <Section title="Quick actions">
         <div className="grid grid-cols-2 gap-2.5 sm:grid-cols-4">
           {[
-            { label: 'Upload', icon: Upload, primary: true, run: uploadDialog.show },
+            { label: 'Upload', icon: Upload, primary: true, run: uploadDialog.openUpload },
             { label: 'New vaelo', icon: Folder, run: () => navigate('/vaelos') },
             { label: 'Shared with me', icon: Share2, run: () => navigate('/shared') },
             { label: 'Messages', icon: MessageCircle, run: () => navigate('/messages') },
@@ -149,7 +149,7 @@ export function OverviewPage({ user }: { user: User | null | undefined }) {
         ) : (
           <div className="-mx-2 grid grid-cols-3 gap-1 sm:grid-cols-4 xl:grid-cols-6">
             {jump.map((t, i) => (
-              <TrackCard key={t.id} track={t} onPlay={() => playTracks(jump, i)} />
+              <TrackCard key={t.id} track={t} onPlay={() => playFromList(jump, i)} />
             ))}
           </div>
         )}

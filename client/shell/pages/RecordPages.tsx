@@ -1,19 +1,18 @@
-import { useQuery, type UseQueryOptions } from '@tanstack/react-query'
-import type { ReactNode } from 'react'
-import { ApiError, queries, type Track, type User } from '../../service'
+import { queries, type User } from '../../service'
 import { Artwork } from '../../kit/Artwork'
 import { Avatar } from '../../kit/Avatar'
-import { Spinner } from '../../kit/Spinner'
+import { EmptyState } from '../../kit/EmptyState'
+import { Loaded } from '../../kit/Loaded'
 import { useShell } from '../../kit/ShellContext'
 import { formatDate, formatDuration, formatSize } from '../../kit/format'
-import { accountInitials } from '../identity'
-import type { Page } from '../routes'
-import { effectivePreset, term } from '../presets'
-import { EmptyState, PageHead } from './PageHead'
-import { TrackRows } from './TrackRows'
+import { accountInitials } from '../../kit/initials'
+import { effectivePreset, term } from '../../kit/presets'
+import { pathFor, sharedTargetPath, type Page } from '../../kit/routes'
+import { OfflineDownloadsCard } from '../offline/OfflineDownloadsCard'
+import { PageHead } from './PageHead'
 
-// Plain pages over what the service's operations return, for routes whose screens
-// are simple lists or whose full screens arrive later.
+// Plain pages over what the service's operations return: a title and a list or a
+// table of facts for each route.
 
 type AnyRecord = Record<string, unknown>
 
@@ -32,26 +31,6 @@ function subtitleOf(r: AnyRecord): string {
   if (Array.isArray(r.trackIds)) parts.push(`${r.trackIds.length} tracks`)
   if (Array.isArray(r.members)) parts.push(`${r.members.length} members`)
   return parts.filter(Boolean).join(' · ')
-}
-
-function Loading() {
-  return (
-    <div className="flex justify-center py-16">
-      <Spinner size={22} />
-    </div>
-  )
-}
-
-function Failure({ error }: { error: unknown }) {
-  return <EmptyState title="Couldn’t load this page" text={error instanceof ApiError ? error.message : 'Check your connection and try again.'} />
-}
-
-/** Loads one query and renders its answer, with the usual loading and failure states. */
-function Loaded<T, K extends readonly unknown[]>({ options, children }: { options: UseQueryOptions<T, Error, T, K>; children: (data: T) => ReactNode }) {
-  const q = useQuery<T, Error, T, K>(options)
-  if (q.data !== undefined) return <>{children(q.data)}</>
-  if (q.isError) return <Failure error={q.error} />
-  return <Loading />
 }
 
 function RecordList({ items, route, empty }: { items: readonly AnyRecord[]; route?: (r: AnyRecord) => string | null; empty: string }) {
@@ -101,54 +80,7 @@ function Facts({ record }: { record: AnyRecord }) {
   )
 }
 
-const enc = encodeURIComponent
 const asRecords = (list: unknown) => (Array.isArray(list) ? (list as AnyRecord[]) : [])
-
-export function LibraryPage({ user }: { user: User | null | undefined }) {
-  const title = term(effectivePreset(user?.settings), 'library', 'Library')
-  return (
-    <div>
-      <PageHead eyebrow="Catalog" title={title} />
-      <Loaded options={queries.tracks()}>
-        {(tracks) => (tracks.length === 0 ? <EmptyState title="Your library is empty" text="Upload audio to start your catalog." /> : <TrackRows tracks={tracks} />)}
-      </Loaded>
-    </div>
-  )
-}
-
-export function VaelosPage({ user }: { user: User | null | undefined }) {
-  return (
-    <div>
-      <PageHead eyebrow="Catalog" title={term(effectivePreset(user?.settings), 'vaelos', 'Vaelos')} />
-      <Loaded options={queries.vaelos()}>
-        {(vaelos) => <RecordList items={asRecords(vaelos)} empty="No vaelos yet" route={(v) => `/${v.kind === 'project' ? 'project' : 'vaelo'}/${enc(text(v.id))}`} />}
-      </Loaded>
-    </div>
-  )
-}
-
-export function VaeloPage({ id }: { id: string }) {
-  const tracks = useQuery(queries.tracks()).data
-  return (
-    <Loaded options={queries.vaelo(id)}>
-      {(v) => {
-        const byId = new Map((tracks ?? []).map((t) => [t.id, t]))
-        const list = v.trackIds.map((tid) => byId.get(tid)).filter((t): t is Track => Boolean(t))
-        return (
-          <div>
-            <div className="mb-8 flex items-end gap-5">
-              <Artwork colors={v.cover} url={v.artworkUrl} size={132} rounded="rounded-xl" className="shadow-xl" />
-              <PageHead eyebrow={v.kind === 'project' ? 'project' : 'vaelo'} title={v.name}>
-                <span className="text-[12.5px] text-ink-3">{v.trackIds.length} tracks</span>
-              </PageHead>
-            </div>
-            {list.length === 0 ? <EmptyState title="No tracks in here yet" /> : <TrackRows tracks={list} />}
-          </div>
-        )
-      }}
-    </Loaded>
-  )
-}
 
 export function TrackPage({ id }: { id: string }) {
   return (
@@ -192,7 +124,7 @@ export function SharesPage({ box }: { box: 'received' | 'sent' }) {
               description: box === 'received' ? `from @${text(s.sharedByUsername)}` : s.sharedWithUsername ? `to @${text(s.sharedWithUsername)}` : 'link',
             }))}
             empty={box === 'received' ? 'Nothing shared with you yet' : 'Nothing sent yet'}
-            route={(s) => `/${text(s.targetType) || 'track'}/${enc(text(s.targetId))}`}
+            route={(s) => sharedTargetPath(text(s.targetType), text(s.targetId))}
           />
         )}
       </Loaded>
@@ -235,6 +167,9 @@ export function SettingsPage({ user }: { user: User | null | undefined }) {
     <div>
       <PageHead eyebrow="Account" title="Settings" />
       {user && <Facts record={{ Username: `@${user.username ?? ''}`, 'Display name': user.displayName ?? '', Email: user.email ?? '' }} />}
+      <div className="mt-6 max-w-[640px]">
+        <OfflineDownloadsCard />
+      </div>
       <button type="button" onClick={signOut} className="mt-5 h-9 rounded-lg border border-line bg-raised px-4 text-[13px] hover:bg-hover">
         Sign out
       </button>
@@ -264,7 +199,7 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
       return (
         <div>
           <PageHead eyebrow="Catalog" title={term(effectivePreset(user?.settings), 'artists', 'Artists')} />
-          <Loaded options={queries.artists()}>{(list) => <RecordList items={asRecords(list)} empty="No artists yet" route={(a) => `/artist/${enc(text(a.id))}`} />}</Loaded>
+          <Loaded options={queries.artists()}>{(list) => <RecordList items={asRecords(list)} empty="No artists yet" route={(a) => pathFor({ kind: 'artist', id: text(a.id) })} />}</Loaded>
         </div>
       )
     case 'artist':
@@ -273,7 +208,7 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
       return (
         <div>
           <PageHead eyebrow="Catalog" title="Videos" />
-          <Loaded options={queries.videos()}>{(list) => <RecordList items={asRecords(list)} empty="No videos yet" route={(v) => `/video/${enc(text(v.id))}`} />}</Loaded>
+          <Loaded options={queries.videos()}>{(list) => <RecordList items={asRecords(list)} empty="No videos yet" route={(v) => pathFor({ kind: 'video', id: text(v.id) })} />}</Loaded>
         </div>
       )
     case 'video':
@@ -289,7 +224,7 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
       return (
         <div>
           <PageHead eyebrow="Team" title="Workspaces" />
-          <Loaded options={queries.workspaces()}>{(list) => <RecordList items={asRecords(list)} empty="No workspaces yet" route={(w) => `/workspace/${enc(text(w.id))}`} />}</Loaded>
+          <Loaded options={queries.workspaces()}>{(list) => <RecordList items={asRecords(list)} empty="No workspaces yet" route={(w) => pathFor({ kind: 'workspace', id: text(w.id) })} />}</Loaded>
         </div>
       )
     case 'workspace':

@@ -3,7 +3,7 @@ import { markKeysStale, queries, queryKeys, type User } from '../../service'
 import { ShellContext } from '../../kit/ShellContext'
 import { useStore } from '../../kit/useStore'
 import { Shell } from '../Shell'
-import { SignedInServices } from '../slots'
+import { SignedInProviders, SignedInServices } from '../slots'
 import { useExternalLinks, useMemberAppearance } from '../systemIntegration'
 import { useHashRoute } from '../useHashRoute'
 import { workspaceStore } from '../workspace'
@@ -48,10 +48,10 @@ function SignedInWindow({ user }: { user: User }) {
   useExternalLinks()
   useMemberAppearance(user.settings)
   return (
-    <>
+    <SignedInProviders>
       <Shell user={user} />
       <SignedInServices />
-    </>
+    </SignedInProviders>
   )
 }
 

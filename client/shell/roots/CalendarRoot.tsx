@@ -5,6 +5,8 @@ import { Button } from '../../kit/Button'
 import { Mark } from '../../kit/Mark'
 import { ShellContext } from '../../kit/ShellContext'
 import { openExternal } from '../../kit/openExternal'
+import { MediaSessionSync } from '../../playback'
+import { SyncStatusBar } from '../offline/SyncStatusBar'
 import { CalendarPage } from '../pages/RecordPages'
 import { useExternalLinks, useMemberAppearance } from '../systemIntegration'
 import { useHashRoute } from '../useHashRoute'
@@ -13,7 +15,7 @@ import { LoadingScreen } from './LoadingScreen'
 import { useShellValue } from './ShellLink'
 import { useWindowKey } from './useWindowKey'
 
-/** The calendar body; the full calendar screen replaces this stand-in. */
+/** The calendar window's page: the member's events under the "Plan" eyebrow. */
 function CalendarBody() {
   return <CalendarPage eyebrow="Plan" />
 }
@@ -61,6 +63,9 @@ function SignedIn({ signOut, connect }: { signOut: () => void; connect: (key: st
   return (
     <ShellContext.Provider value={shell}>
       <CalendarWindow settings={me.data?.settings as Record<string, unknown> | null | undefined} />
+      {/* The player is always empty here: the system controls show nothing and stay paused. */}
+      <MediaSessionSync />
+      <SyncStatusBar />
     </ShellContext.Provider>
   )
 }

@@ -7,7 +7,8 @@ import { Button } from '../../kit/Button'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { Mark } from '../../kit/Mark'
 import { cx } from '../../kit/cx'
-import { AVATAR_COLORS, normaliseUsername, previewInitials, usernameShapeOk } from '../identity'
+import { previewInitials } from '../../kit/initials'
+import { AVATAR_COLORS, normaliseUsername, usernameShapeOk } from '../identity'
 
 type UsernameStatus = 'none' | 'invalid' | 'checking' | 'available' | 'taken'
 

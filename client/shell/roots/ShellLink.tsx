@@ -1,6 +1,6 @@
 import { useMemo } from 'react'
 import type { LinkProps, ShellContextValue } from '../../kit/ShellContext'
-import { hashForRoute } from '../routes'
+import { hashForRoute } from '../../kit/routes'
 
 // A plain fragment link: the browser sets the hash, and the route hook hears it.
 function ShellLinkElement({ to, ...rest }: LinkProps) {

@@ -1,0 +1,70 @@
+import { describe, expect, it } from 'vitest'
+import { pathFor, resolveRoute, routeFromHash, sharedTargetPath, type Page } from './routes'
+
+describe('routes', () => {
+  it.each([
+    ['', { kind: 'overview' }],
+    ['#', { kind: 'overview' }],
+    ['#/recents', { kind: 'recents' }],
+    ['#/vaelo/a%20b', { kind: 'vaelo', id: 'a b' }],
+    ['#/project/p1', { kind: 'vaelo', id: 'p1' }],
+    ['#/projects', { kind: 'vaelos' }],
+    ['#/track/t%2F1', { kind: 'track', id: 't/1' }],
+    ['#/u/j%C3%BCrgen', { kind: 'profile', username: 'jürgen' }],
+    ['#/track/100%', { kind: 'track', id: '100%' }],
+    ['#/stratosphere', { kind: 'library' }],
+    ['#/nowhere', { kind: 'library' }],
+    ['#/vaelo/', { kind: 'library' }],
+    ['#/workspace/w1', { kind: 'workspace', id: 'w1' }],
+  ])('%s', (hash, page) => {
+    expect(resolveRoute(routeFromHash(hash))).toEqual(page)
+  })
+})
+
+describe('paths', () => {
+  const pages: [Page, string][] = [
+    [{ kind: 'overview' }, '/overview'],
+    [{ kind: 'recents' }, '/recents'],
+    [{ kind: 'library' }, '/library'],
+    [{ kind: 'vaelos' }, '/vaelos'],
+    [{ kind: 'vaelo', id: 'a b' }, '/vaelo/a%20b'],
+    [{ kind: 'vaelo', id: 'x/../settings' }, '/vaelo/x%2F..%2Fsettings'],
+    [{ kind: 'track', id: '100%' }, '/track/100%25'],
+    [{ kind: 'track', id: 't?q=1#x' }, '/track/t%3Fq%3D1%23x'],
+    [{ kind: 'shared' }, '/shared'],
+    [{ kind: 'sent' }, '/sent'],
+    [{ kind: 'messages' }, '/messages'],
+    [{ kind: 'calendar' }, '/calendar'],
+    [{ kind: 'settings' }, '/settings'],
+    [{ kind: 'profile', username: 'jürgen' }, '/u/j%C3%BCrgen'],
+    [{ kind: 'artists' }, '/artists'],
+    [{ kind: 'artist', id: 'a1' }, '/artist/a1'],
+    [{ kind: 'videos' }, '/videos'],
+    [{ kind: 'video', id: 'v1' }, '/video/v1'],
+    [{ kind: 'inboxes' }, '/inboxes'],
+    [{ kind: 'workspaces' }, '/workspaces'],
+    [{ kind: 'workspace', id: 'w 1' }, '/workspace/w%201'],
+    [{ kind: 'epk' }, '/epk'],
+  ]
+
+  it.each(pages)('%j ⇄ %s', (page, path) => {
+    expect(pathFor(page)).toBe(path)
+    expect(resolveRoute(pathFor(page))).toEqual(page)
+  })
+
+  it('uses "/project/<id>" for a project only on its card, and both open the same page', () => {
+    const page: Page = { kind: 'vaelo', id: 'p 1' }
+    expect(pathFor(page, { card: { kind: 'project' } })).toBe('/project/p%201')
+    expect(pathFor(page, { card: { kind: 'vaelo' } })).toBe('/vaelo/p%201')
+    expect(pathFor(page)).toBe('/vaelo/p%201')
+    expect(resolveRoute(pathFor(page, { card: { kind: 'project' } }))).toEqual(page)
+  })
+
+  it.each([
+    ['vaelo', 'v1', '/vaelo/v1'],
+    ['track', 't1', '/track/t1'],
+    [null, 't1', '/track/t1'],
+  ])('a shared %s %s opens at %s', (type, id, path) => {
+    expect(sharedTargetPath(type, id)).toBe(path)
+  })
+})

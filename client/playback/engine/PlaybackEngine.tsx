@@ -1,0 +1,47 @@
+import { useEffect } from 'react'
+import { api, applyCacheEffect, getMediaHooks, getSpatialBridge } from '../../service'
+import { playerStore } from '../playerStore'
+import { playbackElement } from './audioElement'
+import { Engine } from './engine'
+import { playbackStatus } from './status'
+
+/** Sends a play report; a success marks the recents and the track's listens stale. */
+export function reportPlay(trackId: string, shareSlug?: string): void {
+  const sent = shareSlug ? api.recordSharePlay(shareSlug, trackId) : api.recordPlay(trackId)
+  sent.then(
+    () => applyCacheEffect('playReport', [trackId]),
+    () => {},
+  )
+}
+
+/**
+ * The invisible player: mounted once per signed-in window (with a share slug on a share
+ * page). It renders nothing; it follows the player store until it unmounts.
+ */
+export function PlaybackEngine({ shareSlug }: { shareSlug?: string }) {
+  useEffect(() => {
+    const bridge = getSpatialBridge()
+    // A reload leaves the host's player running with nobody to control it.
+    void bridge?.stop().catch(() => {})
+    const onPageHide = () => void bridge?.stop().catch(() => {})
+    window.addEventListener('pagehide', onPageHide)
+    const hooks = getMediaHooks()
+    const engine = new Engine({
+      store: playerStore,
+      status: playbackStatus,
+      audio: playbackElement(),
+      bridge,
+      resolveAudioSrc: hooks.resolveAudioSrc
+        ? (id, url) => hooks.resolveAudioSrc!(id, url)
+        : undefined,
+      releaseAudioSrc: hooks.releaseAudioSrc,
+      report: (id) => reportPlay(id, shareSlug),
+    })
+    engine.start()
+    return () => {
+      window.removeEventListener('pagehide', onPageHide)
+      engine.dispose()
+    }
+  }, [shareSlug])
+  return null
+}

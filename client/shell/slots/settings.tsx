@@ -1,0 +1,5 @@
+import type { RoomSlots } from './types'
+
+// What the settings, the welcome and the feedback screens add to the shell.
+
+export const settingsSlots: RoomSlots = {}

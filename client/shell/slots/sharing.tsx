@@ -1,0 +1,5 @@
+import type { RoomSlots } from './types'
+
+// What sharing and messaging add to the shell.
+
+export const sharingSlots: RoomSlots = {}
