@@ -5,7 +5,7 @@
 namespace vaelo::host {
 namespace {
 
-constexpr std::array<Component, 20> kComponents{{
+constexpr std::array<Component, 21> kComponents{{
     // In the interface documents.
     {"essentia.js", "AGPL-3.0", "audio analysis (Essentia in WebAssembly)"},
     {"react", "MIT", "interface"},
@@ -16,6 +16,7 @@ constexpr std::array<Component, 20> kComponents{{
     {"@tanstack/react-virtual", "MIT", "long lists"},
     {"lucide-react", "ISC", "icons"},
     {"motion", "MIT", "animation"},
+    {"music-metadata", "MIT", "tags of uploaded audio"},
     {"tailwindcss", "MIT", "styles"},
     // In the program.
     {"GTK", "LGPL-2.1-or-later", "window and menus"},
