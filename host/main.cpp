@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
   // 4-6. The setup step runs on the UI thread once the loop runs: identity, menu, window.
   linux_platform::MainWindowConfig config{
       identity,
+      std::string(kApplicationIdentifier),
       windowAddress(port, identity),
       origin,
       std::string(settings::kVersion),

@@ -1,5 +1,5 @@
 import { afterAll, describe, expect, it, vi } from 'vitest'
-import { formatDate, formatDuration, formatSize } from './format'
+import { countOf, formatDate, formatDuration, formatSize } from './format'
 
 describe('formatDuration', () => {
   it.each([
@@ -63,5 +63,16 @@ describe('formatDate west of Greenwich', () => {
     const { formatDate: inLosAngeles } = await import('./format')
     expect(inLosAngeles('2025-03-05', new Date(2025, 5, 10))).toBe('Mar 5')
     expect(inLosAngeles('2025-01-01', new Date(2025, 5, 10))).toBe('Jan 1')
+  })
+})
+
+describe('countOf', () => {
+  it.each([
+    [0, 'track', undefined, '0 tracks'],
+    [1, 'track', undefined, '1 track'],
+    [2, 'member', undefined, '2 members'],
+    [1, 'thing', 'things', '1 thing'],
+  ])('%i %s', (n, one, many, text) => {
+    expect(countOf(n, one, many)).toBe(text)
   })
 })

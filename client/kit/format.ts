@@ -43,3 +43,8 @@ export function formatDate(value: string | null | undefined, now: Date = new Dat
   if (Number.isNaN(date.getTime())) return value
   return date.getFullYear() === now.getFullYear() ? shortDate.format(date) : shortDateWithYear.format(date)
 }
+
+/** "1 track", "0 tracks", "2 tracks": a count with its noun, singular at one. */
+export function countOf(n: number, one: string, many = `${one}s`): string {
+  return `${n} ${n === 1 ? one : many}`
+}

@@ -13,7 +13,9 @@ export function useTracks() {
   const q = useQuery(queries.tracks())
   const tracks = q.data ?? NO_TRACKS
   const byId = useMemo(() => new Map(tracks.map((t) => [t.id, t])), [tracks])
-  return { tracks, byId, loading: q.data === undefined && q.isPending }
+  // A failed first load is not an empty library.
+  const failed = q.data === undefined && q.isError ? { error: q.error, retry: () => void q.refetch() } : null
+  return { tracks, byId, loading: q.data === undefined && q.isPending, failed }
 }
 
 export function useTags() {
@@ -24,7 +26,8 @@ export function useTags() {
 
 export function useVaelos() {
   const q = useQuery(queries.vaelos())
-  return { vaelos: q.data ?? NO_VAELOS, loaded: q.data !== undefined }
+  const failed = q.data === undefined && q.isError ? { error: q.error, retry: () => void q.refetch() } : null
+  return { vaelos: q.data ?? NO_VAELOS, loaded: q.data !== undefined, failed }
 }
 
 export interface MemberView {

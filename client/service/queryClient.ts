@@ -9,7 +9,7 @@ import { ChangeQueue } from './offline/changeQueue'
 import { CachePersister } from './persistence/cachePersister'
 import { queryKeys, setLibraryLookup, type QueryKey } from './queryKeys'
 import type { Track } from './records'
-import { isUnreachableError } from './request'
+import { ApiError, isUnreachableError } from './request'
 
 export const FRESH_MS = 60_000
 export const UNUSED_ENTRY_MS = 7 * 24 * 60 * 60 * 1000
@@ -27,7 +27,8 @@ export function createQueryClient(): QueryClient {
         refetchOnReconnect: true,
         refetchOnMount: true,
         refetchIntervalInBackground: false,
-        retry: 1,
+        // A missing record stays missing: asking again only delays "not found".
+        retry: (failures, error) => failures < 1 && !(error instanceof ApiError && error.status === 404),
         retryDelay: RETRY_DELAY_MS,
         // Offline, loads wait for the connection instead of failing.
         networkMode: 'online',

@@ -115,6 +115,10 @@ describe('stored audio', () => {
       body: form,
     })
     expect(res.ok).toBe(true)
+    // The library reloads (here: a start without its saved copy) and names the new file.
+    await page.evaluate(
+      () => new Promise((ok) => Object.assign(indexedDB.deleteDatabase('vaelo-desktop-cache'), { onsuccess: ok, onerror: ok, onblocked: ok })),
+    )
     await page.reload()
     await poll(async () => (await storedCopies(page)).copies.find((c) => c.id === first.id)?.size).toBe(silentWav(2).byteLength)
     const after = await storedCopies(page)

@@ -1,3 +1,4 @@
+import { countOf } from '../../kit/format'
 import { useEffect, useState } from 'react'
 import { Search, SlidersHorizontal } from 'lucide-react'
 import { TRACK_STATUSES, type Tag } from '../../service'
@@ -227,7 +228,7 @@ export function FilterBar({
           <SlidersHorizontal size={14} /> Filters <Badge count={count} />
         </button>
         <span className="ml-2 shrink-0 text-[12.5px] tabular-nums text-ink-3" data-testid="shown-count">
-          {shown} tracks
+          {countOf(shown, 'track')}
         </span>
       </div>
       {open && <FilterPanel filter={filter} onChange={onChange} tags={tags} preset={preset} />}

@@ -5,6 +5,7 @@ import { queries, runApiMutation, NEUTRAL_ARTWORK, type Track } from '../../serv
 import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { EmptyState } from '../../kit/EmptyState'
+import { LoadFailure } from '../../kit/LoadFailure'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { uploadDialog } from '../../kit/openStore'
 import { term } from '../../kit/presets'
@@ -23,7 +24,7 @@ import { FilterBar } from './FilterBar'
 import { SelectionRail } from './SelectionRail'
 import { TrackGrid } from './TrackGrid'
 import { TrackList, TrackPlaceholders } from './TrackList'
-import { playList, shufflePlay } from './play'
+import { playAll, shufflePlay } from './play'
 
 const START_SORT: TrackSort = { field: 'addedAt', dir: 'desc' }
 
@@ -65,7 +66,7 @@ function SharedWithMe() {
 export function LibraryPage() {
   const { navigate } = useShell()
   const { preset, notation } = useMember()
-  const { tracks, byId, loading } = useTracks()
+  const { tracks, byId, loading, failed } = useTracks()
   const { tags, byId: tagsById } = useTags()
   const { vaelos } = useVaelos()
   const [filter, setFilter] = useState<LibraryFilter>({})
@@ -107,7 +108,7 @@ export function LibraryPage() {
           <h1 className="truncate text-[26px] font-semibold tracking-tight">{term(preset, 'library', 'Library')}</h1>
         </div>
         <div className="flex items-center gap-2">
-          <Button variant="primary" disabled={shown.length === 0} onClick={() => playList(shown, 0)}>
+          <Button variant="primary" disabled={shown.length === 0} onClick={() => playAll(shown)}>
             <Play size={14} fill="currentColor" /> Play
           </Button>
           <Button disabled={shown.length === 0} onClick={() => shufflePlay(shown)}>
@@ -129,7 +130,9 @@ export function LibraryPage() {
         </div>
       </div>
       <FilterBar filter={filter} onChange={setFilter} tags={tags} tagsById={tagsById} preset={preset} shown={shown.length} onSaveSmart={saveSmart} />
-      {loading ? (
+      {failed ? (
+        <LoadFailure error={failed.error} onRetry={failed.retry} />
+      ) : loading ? (
         <TrackPlaceholders />
       ) : shown.length === 0 ? (
         active ? (

@@ -1,3 +1,4 @@
+import { countOf } from '../../kit/format'
 import type { Vaelo } from '../../service'
 import { Artwork } from '../../kit/Artwork'
 import { useShell } from '../../kit/ShellContext'
@@ -16,7 +17,7 @@ export function VaeloCard({ vaelo }: { vaelo: Vaelo }) {
       <Artwork colors={vaelo.cover} url={vaelo.artworkUrl} size={64} rounded="rounded-lg" />
       <span className="min-w-0">
         <span className="block truncate text-[13.5px] font-medium text-ink">{vaelo.name}</span>
-        <span className="block text-[12px] text-ink-3">{n} tracks</span>
+        <span className="block text-[12px] text-ink-3">{countOf(n, 'track')}</span>
         <span className="block text-[11.5px] text-ink-3">{vaelo.isSmart ? 'smart' : vaelo.kind === 'project' ? 'project' : 'vaelo'}</span>
       </span>
     </Link>

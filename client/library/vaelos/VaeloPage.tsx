@@ -2,7 +2,6 @@ import { useMemo, useRef, useState } from 'react'
 import { useQuery } from '@tanstack/react-query'
 import { Check, ChevronDown, ChevronLeft, ChevronRight, Download, ImageUp, MoreHorizontal, Play, Plus, Share2, Shuffle } from 'lucide-react'
 import {
-  apiFormRequest,
   applyCacheEffect,
   getMediaHooks,
   queries,
@@ -16,12 +15,13 @@ import {
 import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { EmptyState } from '../../kit/EmptyState'
+import { isNotFound, LoadFailure } from '../../kit/LoadFailure'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { MenuItem, MenuSeparator } from '../../kit/Menu'
 import { useShell } from '../../kit/ShellContext'
 import { cx } from '../../kit/cx'
 import { saveAddress } from '../../kit/download'
-import { formatDate, formatDuration } from '../../kit/format'
+import { countOf, formatDate, formatDuration } from '../../kit/format'
 import { shareDialog } from '../../kit/openStore'
 import { pathFor } from '../../kit/routes'
 import { RELEASE_FIELDS, releaseInfoWith } from '../credits/releaseFields'
@@ -34,13 +34,15 @@ import { ExportMenu } from '../tracks/ExportMenu'
 import { FilterBar } from '../tracks/FilterBar'
 import { Popover } from '../tracks/Popover'
 import { TrackList } from '../tracks/TrackList'
-import { playList, shufflePlay } from '../tracks/play'
+import { playAll, shufflePlay } from '../tracks/play'
 import { useMember, useTags, useTracks, useVaelos } from '../useLibrary'
 import { notifyError } from '../notices'
 import { AddSongsDialog } from './AddSongsDialog'
 import { SetFlowPanel } from './SetFlowPanel'
 import { displayedTracks, folderNames } from './vaeloLists'
 import { trackIdWriter } from './writer'
+import { UploadRows, useVaeloUploads } from './vaeloUploads'
+import { uploadVaeloCover } from '../../ingest'
 
 const fieldClass = 'h-9 w-full rounded-lg border border-line bg-surface px-3 text-[13px] text-ink outline-none placeholder:text-ink-3 focus:border-accent'
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`
@@ -162,10 +164,8 @@ function OfflineButton({ tracks }: { tracks: readonly Track[] }) {
 function Cover({ vaelo }: { vaelo: Vaelo }) {
   const input = useRef<HTMLInputElement>(null)
   const upload = async (file: File) => {
-    const form = new FormData()
-    form.append('file', file, file.name)
     try {
-      await apiFormRequest(`/api/vaelos/${encodeURIComponent(vaelo.id)}/cover`, form)
+      await uploadVaeloCover(vaelo.id, file)
       applyCacheEffect('vaeloCoverUpload', [vaelo.id])
     } catch {
       // A failed cover upload leaves the cover as it was.
@@ -220,6 +220,7 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
   const [filter, setFilter] = useState<LibraryFilter>({})
   const [sort, setSort] = useState<TrackSort | null>(null)
 
+  const uploads = useVaeloUploads(vaelo.id)
   const displayed = useMemo(() => displayedTracks(vaelo.trackIds, byId), [vaelo.trackIds, byId])
   const shownOf = useMemo(() => createShownList<Track>(), [])
   const shown = shownOf(displayed, filter, sort)
@@ -292,11 +293,11 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
             />
           </div>
           <p className="mt-2 text-[12.5px] text-ink-3" data-testid="vaelo-summary">
-            {`${displayed.length} tracks · ${formatDuration(total)}`}
+            {`${countOf(displayed.length, 'track')} · ${formatDuration(total)}`}
             {vaelo.folder ? ` · ${vaelo.folder}` : ''}
           </p>
           <div className="mt-4 flex flex-wrap items-center gap-2">
-            <Button variant="primary" disabled={displayed.length === 0} onClick={() => playList(shown, 0)}>
+            <Button variant="primary" disabled={displayed.length === 0} onClick={() => playAll(shown)}>
               <Play size={14} fill="currentColor" /> Play
             </Button>
             <Button disabled={displayed.length === 0} onClick={() => shufflePlay(shown)}>
@@ -406,8 +407,14 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
         />
       )}
 
+ {uploads.length > 0 && (
+        <section className="mb-6 rounded-xl border border-line bg-surface p-4">
+          <h2 className="mb-3 text-[13.5px] font-medium">Uploading</h2>
+          <UploadRows items={uploads} />
+        </section>
+      )}
       {displayed.length === 0 ? (
-        <EmptyState title="This vaelo is empty" text="Add tracks to it from your library." />
+        uploads.length === 0 && <EmptyState title="This vaelo is empty" text="Add tracks to it from your library." />
       ) : (
         <>
           <FilterBar filter={filter} onChange={setFilter} tags={tags} tagsById={tagsById} preset={preset} shown={shown.length} />
@@ -441,6 +448,7 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
 export function VaeloPage({ id }: { id: string }) {
   const q = useQuery(queries.vaelo(id))
   if (q.data) return <VaeloBody vaelo={q.data} />
+  if (q.isError && !isNotFound(q.error)) return <LoadFailure error={q.error} onRetry={() => void q.refetch()} />
   if (q.isError || !q.isPending) return <EmptyState title="Vaelo not found" text="It may have been deleted." />
   return <div className={cx('h-[220px] w-full animate-pulse rounded-2xl bg-surface')} aria-busy="true" />
 }

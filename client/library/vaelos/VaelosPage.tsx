@@ -5,6 +5,7 @@ import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { Chip } from '../../kit/Chip'
 import { Eyebrow } from '../../kit/Eyebrow'
+import { LoadFailure } from '../../kit/LoadFailure'
 import { useShell } from '../../kit/ShellContext'
 import { cx } from '../../kit/cx'
 import { formatDate } from '../../kit/format'
@@ -66,7 +67,7 @@ const segment = (on: boolean) => cx('rounded-md px-2.5 py-1 text-[12.5px]', on ?
 
 export function VaelosPage() {
   const { preset } = useMember()
-  const { vaelos, loaded } = useVaelos()
+  const { vaelos, loaded, failed } = useVaelos()
   const { tags } = useTags()
   const { byId } = useTracks()
   const [order, setOrder] = useState<VaeloOrder>('recent')
@@ -128,7 +129,9 @@ export function VaelosPage() {
           )}
         </div>
       )}
-      {!loaded ? null : board ? (
+      {failed ? (
+        <LoadFailure error={failed.error} onRetry={failed.retry} />
+      ) : !loaded ? null : board ? (
         <Board vaelos={shown} byId={byId} />
       ) : (
         <div className="grid grid-cols-[repeat(auto-fill,minmax(240px,1fr))] gap-3">

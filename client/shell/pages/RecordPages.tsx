@@ -4,7 +4,7 @@ import { Avatar } from '../../kit/Avatar'
 import { EmptyState } from '../../kit/EmptyState'
 import { Loaded } from '../../kit/Loaded'
 import { useShell } from '../../kit/ShellContext'
-import { formatDate, formatDuration, formatSize } from '../../kit/format'
+import { countOf, formatDate, formatDuration, formatSize } from '../../kit/format'
 import { accountInitials } from '../../kit/initials'
 import { effectivePreset, term } from '../../kit/presets'
 import { pathFor, sharedTargetPath, type Page } from '../../kit/routes'
@@ -28,8 +28,8 @@ function subtitleOf(r: AnyRecord): string {
   const parts = [text(r.artistName), text(r.description), r.username ? `@${text(r.username)}` : '', text(r.role), text(r.status)]
   const when = text(r.updatedAt) || text(r.createdAt) || text(r.startsAt) || text(r.date)
   if (when) parts.push(formatDate(when))
-  if (Array.isArray(r.trackIds)) parts.push(`${r.trackIds.length} tracks`)
-  if (Array.isArray(r.members)) parts.push(`${r.members.length} members`)
+  if (Array.isArray(r.trackIds)) parts.push(countOf(r.trackIds.length, 'track'))
+  if (Array.isArray(r.members)) parts.push(countOf(r.members.length, 'member'))
   return parts.filter(Boolean).join(' · ')
 }
 

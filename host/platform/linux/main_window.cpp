@@ -1,9 +1,18 @@
 #include "platform/linux/main_window.h"
 
-#include <iostream>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <iostream>
+#include <system_error>
+
+#include "app/download_names.h"
 #include "app/page_origin.h"
 #include "app/page_scripts.h"
+#include "app/permission_rule.h"
+#include "app/storage_limits.h"
 #include "commands/page_message.h"
 #include "platform/linux/page_script.h"
 #include "platform/linux/program_icon.h"
@@ -16,6 +25,150 @@ constexpr char kWindowLabel[] = "main";
 // The mouse's back and forward buttons, as X and Wayland number them.
 constexpr guint kMouseBack = 8;
 constexpr guint kMouseForward = 9;
+
+// ---- Application identity: how the system's media controls name the player.
+
+// WebKit publishes the page's media session over MPRIS as
+// "org.mpris.MediaPlayer2.<default GApplication's id>.Sandboxed.instance-<n>" with the application
+// name as its Identity; a web process reads both when it starts, so they are set before
+// the view exists. The application is never registered: it only carries the identifier.
+GApplication* claimApplicationIdentity(const std::string& identifier, const std::string& name) {
+  g_set_application_name(name.c_str());
+  if (!g_application_id_is_valid(identifier.c_str())) return nullptr;
+  GApplication* application = g_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_application_set_default(application);
+  return application;
+}
+
+// ---- Storage limits: room for an offline library.
+
+std::uint64_t diskCapacity(const std::filesystem::path& folder) {
+  struct statvfs disk {};
+  if (statvfs(folder.c_str(), &disk) != 0) return 0;
+  return static_cast<std::uint64_t>(disk.f_blocks) * disk.f_frsize;
+}
+
+// Per-identifier web data, so the desktop app and the calendar app never share storage;
+// its limits are shares of the disk that holds it instead of WebKit's fixed 1 GiB.
+WebKitWebsiteDataManager* createDataManager(const MainWindowConfig& config) {
+  std::error_code ignored;
+  std::filesystem::create_directories(config.webDataFolder, ignored);
+  StorageRatios ratios = storageRatiosFor(diskCapacity(config.webDataFolder));
+  return WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+      WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", config.webDataFolder.c_str(), "base-cache-directory",
+      config.webCacheFolder.c_str(), "origin-storage-ratio", ratios.origin, "total-storage-ratio", ratios.total,
+      nullptr));
+}
+
+// ---- Website policies and media settings: sound without a click, the microphone.
+
+// WebKit's default lets a page start only silent media on its own: a play() after an
+// await (the offline store fetches before the first play) or from a media key would be
+// refused.
+WebKitWebsitePolicies* soundPolicies() {
+  return webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+}
+
+// navigator.storage (estimate, persist) is off by default in WebKitGTK; the offline store
+// uses it to show how much room is left and to keep its tracks from being evicted.
+void enableStorageManager(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0, n = webkit_feature_list_get_length(features); i < n; ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    std::string_view id = webkit_feature_get_identifier(feature);
+    if (id == "StorageAPI" || id == "StorageAPIEstimate") webkit_settings_set_feature_enabled(settings, feature, TRUE);
+  }
+  webkit_feature_list_unref(features);
+}
+
+WebKitSettings* pageSettings(bool automation) {
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      // Voice notes record through getUserMedia, off by default.
+      "enable-media-stream", TRUE, "enable-mediasource", TRUE, "media-playback-requires-user-gesture", FALSE,
+      // WebDriver runs have no sound card: WebKit's generated microphone stands in.
+      "enable-mock-capture-devices", automation ? TRUE : FALSE, nullptr);
+  enableStorageManager(settings);
+  // For developers: the page's console on standard output and the inspector in the
+  // context menu.
+  if (g_getenv("VAELO_WEB_CONSOLE")) {
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+  }
+  return settings;
+}
+
+// ---- Permissions: what a request asks for, in the terms of the permission rule.
+
+PermissionKind kindOf(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    if (webkit_user_media_permission_is_for_display_device(media)) return PermissionKind::Screen;
+    if (webkit_user_media_permission_is_for_video_device(media)) return PermissionKind::Camera;
+    if (webkit_user_media_permission_is_for_audio_device(media)) return PermissionKind::Microphone;
+    return PermissionKind::Other;
+  }
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return PermissionKind::DeviceList;
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return PermissionKind::Geolocation;
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::Notifications;
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return PermissionKind::Clipboard;
+  return PermissionKind::Other;
+}
+
+// ---- Downloads: into the user's download folder, never over an existing file.
+
+std::filesystem::path userDownloadFolder() {
+  const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return chooseDownloadFolder(configured ? std::optional<std::filesystem::path>(configured) : std::nullopt,
+                              g_get_home_dir());
+}
+
+constexpr char kReservedFileKey[] = "vaelo-reserved-file";
+
+// Creating the file (O_EXCL) claims its name, also against a second download of the same
+// name in flight or the calendar app saving at the same moment; WebKit then writes into it.
+gboolean chooseDownloadDestination(WebKitDownload* download, const gchar* suggested, gpointer) {
+  std::filesystem::path folder = userDownloadFolder();
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  std::string name = safeDownloadName(suggested ? suggested : "");
+  for (unsigned n = 0; n < 10000; ++n) {
+    std::filesystem::path candidate = folder / numberedDownloadName(name, n);
+    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      close(fd);
+      g_object_set_data_full(G_OBJECT(download), kReservedFileKey, g_strdup(candidate.c_str()), g_free);
+      webkit_download_set_allow_overwrite(download, TRUE);  // the file is the one just made
+      webkit_download_set_destination(download, candidate.c_str());
+      return TRUE;
+    }
+    if (errno != EEXIST) break;
+  }
+  std::cerr << "vaelo: cannot save the download \"" << name << "\" in " << folder << "\n";
+  webkit_download_cancel(download);
+  return TRUE;
+}
+
+// A failed or cancelled download leaves no empty or partial file behind.
+void forgetFailedDownload(WebKitDownload* download, GError*, gpointer) {
+  if (auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kReservedFileKey)))
+    unlink(path);
+}
+
+void handleDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(chooseDownloadDestination), nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(forgetFailedDownload), nullptr);
+}
+
+// The window shows the program's page only: a top-level answer that is a file to keep (an
+// attachment, or a type the view cannot show) is saved, and the page stays.
+bool keepResponseAsDownload(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  bool attachment = disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+  return attachment || !webkit_response_policy_decision_is_mime_type_supported(decision);
+}
 
 }  // namespace
 
@@ -34,6 +187,10 @@ MainWindow::~MainWindow() {
   if (window_) gtk_widget_destroy(window_);
   if (content_) g_object_unref(content_);
   if (context_) g_object_unref(context_);
+  if (application_) {
+    if (g_application_get_default() == application_) g_application_set_default(nullptr);
+    g_object_unref(application_);
+  }
   if (accelerators_) g_object_unref(accelerators_);
 }
 
@@ -88,13 +245,12 @@ gboolean MainWindow::onButtonPress(GtkWidget*, GdkEventButton* event, gpointer s
 }
 
 std::optional<std::string> MainWindow::create() {
-  // Per-identifier web data, so the desktop app and the calendar app never share storage.
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", config_.webDataFolder.c_str(), "base-cache-directory", config_.webCacheFolder.c_str(),
-      nullptr);
+  application_ = claimApplicationIdentity(config_.applicationIdentifier, config_.identity.name);
+  WebKitWebsiteDataManager* data = createDataManager(config_);
   if (!data) return "cannot create the web data store in " + config_.webDataFolder.string();
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  g_signal_connect(context_, "download-started", G_CALLBACK(handleDownload), nullptr);
   if (config_.automation) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(onAutomationStarted), this);
@@ -111,17 +267,16 @@ std::optional<std::string> MainWindow::create() {
   addPageScript(content_, kLinkClickScript, ScriptPages::Every);
   if (config_.reportFirstPaint) addPageScript(content_, kFirstPaintScript, ScriptPages::Program);
 
+  WebKitWebsitePolicies* policies = soundPolicies();
+  WebKitSettings* settings = pageSettings(config_.automation);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                       content_, "is-controlled-by-automation", config_.automation ? TRUE : FALSE,
-                                       nullptr));
+                                       content_, "website-policies", policies, "settings", settings,
+                                       "is-controlled-by-automation", config_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(policies);
+  g_object_unref(settings);
   if (!view_) return "cannot create the web view";
-  // For developers: the page's console on standard output and the inspector in the
-  // context menu.
-  if (g_getenv("VAELO_WEB_CONSOLE")) {
-    WebKitSettings* settings = webkit_web_view_get_settings(view_);
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-    webkit_settings_set_enable_developer_extras(settings, TRUE);
-  }
+  g_signal_connect(view_, "permission-request", G_CALLBACK(onPermissionRequest), this);
+  g_signal_connect(view_, "query-permission-state", G_CALLBACK(onPermissionQuery), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
@@ -320,6 +475,11 @@ gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
 }
 
 bool MainWindow::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    if (!keepResponseAsDownload(WEBKIT_RESPONSE_POLICY_DECISION(decision))) return false;
+    webkit_policy_decision_download(decision);
+    return true;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return false;
   WebKitNavigationAction* action =
@@ -355,6 +515,34 @@ GtkWidget* MainWindow::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   static_cast<MainWindow*>(self)->openElsewhere(uri ? uri : "");
   return nullptr;
+}
+
+std::string MainWindow::pageOrigin() const {
+  const gchar* uri = webkit_web_view_get_uri(view_);
+  return originOf(uri ? uri : "");
+}
+
+gboolean MainWindow::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer self) {
+  auto* me = static_cast<MainWindow*>(self);
+  // Answered at once: a request nobody answers is denied by WebKit anyway, and the
+  // program has no prompt of its own.
+  if (allowPermission(kindOf(request), me->pageOrigin(), me->config_.origin))
+    webkit_permission_request_allow(request);
+  else
+    webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+gboolean MainWindow::onPermissionQuery(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer self) {
+  auto* me = static_cast<MainWindow*>(self);
+  WebKitSecurityOrigin* origin = webkit_permission_state_query_get_security_origin(query);
+  gchar* text = origin ? webkit_security_origin_to_string(origin) : nullptr;
+  std::string asking = originOf(text ? text : "");
+  g_free(text);
+  bool allowed = allowPermission(permissionKindNamed(webkit_permission_state_query_get_name(query)), asking,
+                                 me->config_.origin);
+  webkit_permission_state_query_finish(query, allowed ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED);
+  return TRUE;
 }
 
 WebKitWebView* MainWindow::onAutomationCreateView(WebKitAutomationSession*, gpointer self) {

@@ -22,6 +22,7 @@ namespace vaelo::host::linux_platform {
 
 struct MainWindowConfig {
   HostIdentity identity;
+  std::string applicationIdentifier;     // names the media-session service on the bus
   std::string address;                    // the start page
   std::string origin;                     // the program's origin, "http://localhost:<port>"
   std::string version;                    // for the About dialog
@@ -33,7 +34,9 @@ struct MainWindowConfig {
 };
 
 // The window "main": menu bar, web view, page bridge, link rule, remembered geometry, the
-// history keys and buttons, and the menu bar's theme.
+// history keys and buttons, the menu bar's theme, and the web view's defaults a music
+// program needs (sound without a click, the microphone, downloads, the system media
+// controls, room for an offline library).
 class MainWindow {
  public:
   static constexpr int kWidth = 1320;
@@ -63,6 +66,7 @@ class MainWindow {
   void trackGeometry();
   void handleMessage(JSCValue* value, WebKitScriptMessageReply* reply);
   bool decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  std::string pageOrigin() const;
   void openElsewhere(const std::string& uri);
 
   static gboolean onMessage(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
@@ -71,6 +75,8 @@ class MainWindow {
   static gboolean onButtonPress(GtkWidget*, GdkEventButton*, gpointer);
   static gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer);
   static gboolean onWindowState(GtkWidget*, GdkEventWindowState*, gpointer);
+  static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest*, gpointer);
+  static gboolean onPermissionQuery(WebKitWebView*, WebKitPermissionStateQuery*, gpointer);
   static WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer);
   static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession*, gpointer);
 
@@ -82,6 +88,7 @@ class MainWindow {
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* context_ = nullptr;
+  GApplication* application_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   GtkAccelGroup* accelerators_ = nullptr;
   std::unique_ptr<WindowStateTracker> tracker_;
