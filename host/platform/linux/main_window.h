@@ -9,11 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "app/app_menu.h"
 #include "app/host_identity.h"
 #include "app/window_state.h"
 #include "commands/command_router.h"
 #include "commands/host_services.h"
 #include "commands/ui_dispatcher.h"
+#include "platform/linux/menu_bar.h"
+#include "platform/linux/theme_follower.h"
 
 namespace vaelo::host::linux_platform {
 
@@ -27,12 +30,13 @@ struct MainWindowConfig {
   std::filesystem::path webCacheFolder;   // response cache
   std::filesystem::path windowStateFile;  // ".window-state.json"
   bool automation = false;
-  std::string extraScript;  // injected after the bridge (used to report the first paint)
+  bool reportFirstPaint = false;  // inject the script that reports the first paint
 };
 
-// The window "main": menu bar, web view, page bridge, link rule, remembered geometry, and
-// the web view's defaults a music program needs (sound without a click, the microphone,
-// downloads, the system media controls, room for an offline library).
+// The window "main": menu bar, web view, page bridge, link rule, remembered geometry, the
+// history keys and buttons, the menu bar's theme, and the web view's defaults a music
+// program needs (sound without a click, the microphone, downloads, the system media
+// controls, room for an offline library).
 class MainWindow {
  public:
   static constexpr int kWidth = 1320;
@@ -55,7 +59,8 @@ class MainWindow {
   WebKitWebView* webView() const { return view_; }
 
  private:
-  GtkWidget* buildMenuBar();
+  void runMenuItem(MenuItem item);
+  void updateHistoryItems();
   void applyRememberedState();
   void scheduleSave();
   void trackGeometry();
@@ -67,6 +72,7 @@ class MainWindow {
   static gboolean onMessage(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static gboolean onButtonPress(GtkWidget*, GdkEventButton*, gpointer);
   static gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer);
   static gboolean onWindowState(GtkWidget*, GdkEventWindowState*, gpointer);
   static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest*, gpointer);
@@ -86,6 +92,8 @@ class MainWindow {
   WebKitUserContentManager* content_ = nullptr;
   GtkAccelGroup* accelerators_ = nullptr;
   std::unique_ptr<WindowStateTracker> tracker_;
+  std::unique_ptr<MenuBar> menuBar_;
+  std::unique_ptr<ThemeFollower> themeFollower_;
   guint saveTimer_ = 0;
   // Shared with replies still in flight, which may outlive the window.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
