@@ -1,5 +1,7 @@
 import { StrictMode } from 'react'
 import { createRoot } from 'react-dom/client'
+// Inter (SIL Open Font License) ships inside the documents: no system has it by default.
+import '@fontsource-variable/inter'
 import '../../ui/styles.css'
 import { isInsideHost } from '../host/invoke'
 import { directUpload } from '../ingest'

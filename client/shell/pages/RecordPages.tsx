@@ -10,6 +10,7 @@ import { effectivePreset, term } from '../../kit/presets'
 import { pathFor, sharedTargetPath, type Page } from '../../kit/routes'
 import { OfflineDownloadsCard } from '../offline/OfflineDownloadsCard'
 import { PageHead } from './PageHead'
+import { readableFacts } from './facts'
 
 // Plain pages over what the service's operations return: a title and a list or a
 // table of facts for each route.
@@ -21,7 +22,7 @@ function text(value: unknown): string {
 }
 
 function titleOf(r: AnyRecord): string {
-  return text(r.name) || text(r.title) || text(r.displayName) || text(r.username) || text(r.id) || 'Untitled'
+  return text(r.name) || text(r.title) || text(r.displayName) || (r.username ? `@${text(r.username)}` : '') || 'Untitled'
 }
 
 function subtitleOf(r: AnyRecord): string {
@@ -78,6 +79,13 @@ function Facts({ record }: { record: AnyRecord }) {
       ))}
     </dl>
   )
+}
+
+/** A record of the service shown without its ids, flags and addresses. */
+function ReadableFacts({ record }: { record: AnyRecord }) {
+  const facts = readableFacts(record)
+  if (facts.length === 0) return null
+  return <Facts record={Object.fromEntries(facts)} />
 }
 
 const asRecords = (list: unknown) => (Array.isArray(list) ? (list as AnyRecord[]) : [])
@@ -187,7 +195,7 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
             {(p) => (
               <>
                 <PageHead eyebrow="Profile" title={text(p.displayName) || `@${p.username}`} />
-                <Facts record={p as AnyRecord} />
+                <ReadableFacts record={p as AnyRecord} />
               </>
             )}
           </Loaded>
@@ -203,7 +211,7 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
         </div>
       )
     case 'artist':
-      return <Loaded options={queries.artist(page.id)}>{(a) => <><PageHead eyebrow="Artist" title={titleOf(a as AnyRecord)} /><Facts record={a as AnyRecord} /></>}</Loaded>
+      return <Loaded options={queries.artist(page.id)}>{(a) => <><PageHead eyebrow="Artist" title={titleOf(a as AnyRecord)} /><ReadableFacts record={a as AnyRecord} /></>}</Loaded>
     case 'videos':
       return (
         <div>
@@ -212,7 +220,7 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
         </div>
       )
     case 'video':
-      return <Loaded options={queries.video(page.id)}>{(v) => <><PageHead eyebrow="Video" title={titleOf(v as AnyRecord)} /><Facts record={v as AnyRecord} /></>}</Loaded>
+      return <Loaded options={queries.video(page.id)}>{(v) => <><PageHead eyebrow="Video" title={titleOf(v as AnyRecord)} /><ReadableFacts record={v as AnyRecord} /></>}</Loaded>
     case 'inboxes':
       return (
         <div>
