@@ -32,6 +32,8 @@ export interface DialogProps {
   onClose: () => void
   /** Says whether the dialog may close now (unsaved work, a running upload). */
   canClose?: () => boolean
+  /** Shows the close button disabled (while `canClose` would say no). */
+  closeDisabled?: boolean
   eyebrow?: ReactNode
   title: ReactNode
   children?: ReactNode
@@ -43,7 +45,7 @@ export interface DialogProps {
   className?: string
 }
 
-export function Dialog({ onClose, canClose, eyebrow, title, children, footer, initialFocus, width = 'max-w-[480px]', className }: DialogProps) {
+export function Dialog({ onClose, canClose, closeDisabled, eyebrow, title, children, footer, initialFocus, width = 'max-w-[480px]', className }: DialogProps) {
   const panel = useRef<HTMLDivElement>(null)
   const body = useRef<HTMLDivElement>(null)
   const pressedBeside = useRef(false)
@@ -58,57 +60,7 @@ export function Dialog({ onClose, canClose, eyebrow, title, children, footer, in
     onClose()
   }
 
-  useEffect(() => {
-    const own = panel.current
-    if (!own) return
-    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null
-    openDialogs.push(own)
-    const isTop = () => openDialogs[openDialogs.length - 1] === own
-
-    const first = initialFocus?.current ?? (body.current && focusables(body.current)[0]) ?? focusables(own)[0] ?? own
-    first.focus()
-
-    const onKey = (e: KeyboardEvent) => {
-      if (!isTop()) return
-      if (e.key === 'Escape') {
-        e.preventDefault()
-        e.stopPropagation()
-        requestClose()
-        return
-      }
-      if (e.key !== 'Tab') return
-      const list = focusables(own)
-      if (list.length === 0) {
-        e.preventDefault()
-        own.focus()
-        return
-      }
-      const active = document.activeElement
-      const at = list.indexOf(active as HTMLElement)
-      if (e.shiftKey && (at <= 0 || !own.contains(active))) {
-        e.preventDefault()
-        list[list.length - 1].focus()
-      } else if (!e.shiftKey && (at === list.length - 1 || !own.contains(active))) {
-        e.preventDefault()
-        list[0].focus()
-      }
-    }
-    // Focus that lands outside (a click on the page behind, a script) is brought back.
-    const onFocusIn = (e: FocusEvent) => {
-      if (!isTop() || own.contains(e.target as Node)) return
-      ;(focusables(own)[0] ?? own).focus()
-    }
-    document.addEventListener('keydown', onKey, true)
-    document.addEventListener('focusin', onFocusIn)
-    return () => {
-      document.removeEventListener('keydown', onKey, true)
-      document.removeEventListener('focusin', onFocusIn)
-      openDialogs.splice(openDialogs.indexOf(own), 1)
-      if (previous?.isConnected) previous.focus()
-    }
-    // Runs once per opening; the handlers are read through the ref.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [])
+  useModalFocus(panel, true, requestClose, () => initialFocus?.current ?? (body.current && focusables(body.current)[0]))
 
   return createPortal(
     <div
@@ -148,7 +100,8 @@ export function Dialog({ onClose, canClose, eyebrow, title, children, footer, in
             type="button"
             onClick={requestClose}
             aria-label="Close"
-            className="-mr-2 flex h-8 w-8 shrink-0 items-center justify-center rounded-lg text-ink-3 hover:bg-hover hover:text-ink"
+            disabled={closeDisabled}
+            className="-mr-2 flex h-8 w-8 shrink-0 items-center justify-center rounded-lg text-ink-3 hover:bg-hover hover:text-ink disabled:pointer-events-none disabled:opacity-40"
           >
             <X size={17} aria-hidden="true" />
           </button>
@@ -161,4 +114,72 @@ export function Dialog({ onClose, canClose, eyebrow, title, children, footer, in
     </div>,
     document.body,
   )
+}
+
+/**
+ * The modal habits of a panel while `active`: focus moves in (to `first`, else its first
+ * control), Tab and Shift+Tab stay inside, Escape asks to close, focus that lands outside is
+ * brought back, and on closing focus returns where it was. Panels stack: only the topmost
+ * answers. `Dialog` uses it; so can a panel drawn differently, such as a drawer.
+ */
+export function useModalFocus(
+  panel: RefObject<HTMLElement | null>,
+  active: boolean,
+  requestClose: () => void,
+  first?: () => HTMLElement | null | undefined,
+): void {
+  // The latest callbacks, read by listeners that are added once per opening.
+  const close = useRef(requestClose)
+  close.current = requestClose
+  const firstFocus = useRef(first)
+  firstFocus.current = first
+  useEffect(() => {
+    const own = panel.current
+    if (!active || !own) return
+    const previous = document.activeElement instanceof HTMLElement ? document.activeElement : null
+    openDialogs.push(own)
+    const isTop = () => openDialogs[openDialogs.length - 1] === own
+
+    const first = firstFocus.current?.() ?? focusables(own)[0] ?? own
+    first.focus()
+
+    const onKey = (e: KeyboardEvent) => {
+      if (!isTop()) return
+      if (e.key === 'Escape') {
+        e.preventDefault()
+        e.stopPropagation()
+        close.current()
+        return
+      }
+      if (e.key !== 'Tab') return
+      const list = focusables(own)
+      if (list.length === 0) {
+        e.preventDefault()
+        own.focus()
+        return
+      }
+      const active = document.activeElement
+      const at = list.indexOf(active as HTMLElement)
+      if (e.shiftKey && (at <= 0 || !own.contains(active))) {
+        e.preventDefault()
+        list[list.length - 1].focus()
+      } else if (!e.shiftKey && (at === list.length - 1 || !own.contains(active))) {
+        e.preventDefault()
+        list[0].focus()
+      }
+    }
+    // Focus that lands outside (a click on the page behind, a script) is brought back.
+    const onFocusIn = (e: FocusEvent) => {
+      if (!isTop() || own.contains(e.target as Node)) return
+      ;(focusables(own)[0] ?? own).focus()
+    }
+    document.addEventListener('keydown', onKey, true)
+    document.addEventListener('focusin', onFocusIn)
+    return () => {
+      document.removeEventListener('keydown', onKey, true)
+      document.removeEventListener('focusin', onFocusIn)
+      openDialogs.splice(openDialogs.indexOf(own), 1)
+      if (previous?.isConnected) previous.focus()
+    }
+  }, [active, panel])
 }

@@ -1,7 +1,6 @@
 import { useQuery, type UseQueryOptions } from '@tanstack/react-query'
 import type { ReactNode } from 'react'
-import { ApiError } from '../service'
-import { EmptyState } from './EmptyState'
+import { LoadFailure } from './LoadFailure'
 import { Spinner } from './Spinner'
 
 function Loading() {
@@ -12,13 +11,9 @@ function Loading() {
   )
 }
 
-function Failure({ error, title }: { error: unknown; title: string }) {
-  return <EmptyState title={title} text={error instanceof ApiError ? error.message : 'Check your connection and try again.'} />
-}
-
 /**
  * Loads one query and renders its answer: a spinner while nothing is there, the
- * service's message on failure, and `empty` when `isEmpty` says the answer holds nothing.
+ * failure with Retry (a missing record as the service names it), and `empty` when `isEmpty` says the answer holds nothing.
  * Data already in the cache shows even while a reload fails.
  */
 export function Loaded<T, K extends readonly unknown[]>({
@@ -36,6 +31,6 @@ export function Loaded<T, K extends readonly unknown[]>({
 }) {
   const q = useQuery<T, Error, T, K>(options)
   if (q.data !== undefined) return <>{isEmpty?.(q.data) && empty !== undefined ? empty : children(q.data)}</>
-  if (q.isError) return <Failure error={q.error} title={failureTitle} />
+  if (q.isError) return <LoadFailure error={q.error} title={failureTitle} onRetry={() => void q.refetch()} />
   return <Loading />
 }

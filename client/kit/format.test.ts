@@ -1,5 +1,5 @@
-import { describe, expect, it } from 'vitest'
-import { formatDate, formatDuration, formatSize } from './format'
+import { afterAll, describe, expect, it, vi } from 'vitest'
+import { countOf, formatDate, formatDuration, formatSize } from './format'
 
 describe('formatDuration', () => {
   it.each([
@@ -40,9 +40,39 @@ describe('formatDate', () => {
     ['2025-03-05T12:00:00', 'Mar 5'],
     ['2024-03-05T12:00:00', 'Mar 5, 2024'],
     ['2026-12-31T12:00:00', 'Dec 31, 2026'],
-    ['not a date', ''],
+    ['not a date', 'not a date'],
+    ['Q3 2025', 'Q3 2025'],
+    ['2025-03-05', 'Mar 5'],
+    ['2024-12-31', 'Dec 31, 2024'],
     ['', ''],
   ])('%s → %s', (input, expected) => {
     expect(formatDate(input, now)).toBe(expected)
+  })
+})
+
+describe('formatDate west of Greenwich', () => {
+  const zone = process.env.TZ
+  afterAll(() => {
+    if (zone === undefined) delete process.env.TZ
+    else process.env.TZ = zone
+  })
+
+  it('keeps a bare day on its calendar day', async () => {
+    process.env.TZ = 'America/Los_Angeles'
+    vi.resetModules()
+    const { formatDate: inLosAngeles } = await import('./format')
+    expect(inLosAngeles('2025-03-05', new Date(2025, 5, 10))).toBe('Mar 5')
+    expect(inLosAngeles('2025-01-01', new Date(2025, 5, 10))).toBe('Jan 1')
+  })
+})
+
+describe('countOf', () => {
+  it.each([
+    [0, 'track', undefined, '0 tracks'],
+    [1, 'track', undefined, '1 track'],
+    [2, 'member', undefined, '2 members'],
+    [1, 'thing', 'things', '1 thing'],
+  ])('%i %s', (n, one, many, text) => {
+    expect(countOf(n, one, many)).toBe(text)
   })
 })

@@ -29,10 +29,22 @@ export function formatSize(bytes: number): string {
 const shortDate = new Intl.DateTimeFormat('en-US', { month: 'short', day: 'numeric' })
 const shortDateWithYear = new Intl.DateTimeFormat('en-US', { month: 'short', day: 'numeric', year: 'numeric' })
 
-/** "Mar 5" this year, "Mar 5, 2024" otherwise; an unreadable date gives "". */
+const DAY_ONLY = /^(\d{4})-(\d{2})-(\d{2})$/
+
+/**
+ * "Mar 5" this year, "Mar 5, 2024" otherwise. A bare day ("2025-03-05", as release dates are
+ * typed) is that calendar day wherever the member lives, not midnight UTC, which reads a day
+ * early west of Greenwich. Text that is no date at all reads as typed.
+ */
 export function formatDate(value: string | null | undefined, now: Date = new Date()): string {
   if (!value) return ''
-  const date = new Date(value)
-  if (Number.isNaN(date.getTime())) return ''
+  const day = DAY_ONLY.exec(value.trim())
+  const date = day ? new Date(Number(day[1]), Number(day[2]) - 1, Number(day[3])) : new Date(value)
+  if (Number.isNaN(date.getTime())) return value
   return date.getFullYear() === now.getFullYear() ? shortDate.format(date) : shortDateWithYear.format(date)
+}
+
+/** "1 track", "0 tracks", "2 tracks": a count with its noun, singular at one. */
+export function countOf(n: number, one: string, many = `${one}s`): string {
+  return `${n} ${n === 1 ? one : many}`
 }

@@ -1,5 +1,6 @@
 import { IsRestoringProvider, QueryClientProvider, type QueryClient } from '@tanstack/react-query'
 import { useEffect, useState, type ReactNode } from 'react'
+import { getWaitingChanges } from './offline'
 import { getQueryClient, restoreQueryCache } from './queryClient'
 
 /**
@@ -21,6 +22,8 @@ export function PersistentQueryProvider({
   useEffect(() => {
     let live = true
     void restoreQueryCache(client).then(() => {
+      // Changes the last session could not send come back, then go out when online.
+      getWaitingChanges(client).restore()
       void client.resumePausedMutations()
       if (!live) return
       setRestoring(false)

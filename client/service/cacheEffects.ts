@@ -23,6 +23,13 @@ export interface EffectInput<A extends readonly unknown[] = readonly unknown[], 
 export interface CacheEffect<A extends readonly unknown[] = readonly unknown[], R = unknown> {
   write?: (input: EffectInput<A, R>) => ReadonlyArray<readonly [QueryKey, unknown]>
   stale?: (input: EffectInput<A, R>) => ReadonlyArray<QueryKey> | 'all'
+  /**
+   * The record a change edits ("track:<id>", "vaelo:<id>", "me"): changes to one record are
+   * sent one after another, in the order they were made; the rest go in parallel.
+   */
+  scope?: (args: A) => string
+  /** Makes something new: sent with an idempotency key, so a repeat is not applied twice. */
+  creates?: true
 }
 
 type OperationEffects = {
@@ -61,93 +68,102 @@ const workspaceChange = {
 }
 
 export const operationEffects: OperationEffects = {
-  updateProfile: { write: ({ result }) => [[queryKeys.me(), result]] },
+  updateProfile: { scope: () => 'me', write: ({ result }) => [[queryKeys.me(), result]] },
   onboard: { write: ({ result }) => [[queryKeys.me(), result]], stale: () => 'all' },
-  createTag: { stale: keys(queryKeys.tags()) },
+  createTag: { creates: true, stale: keys(queryKeys.tags()) },
   updateTrack: {
+    scope: ([id]) => `track:${id}`,
     write: ({ args, result }) => [[queryKeys.track(args[0]), result]],
     stale: keys(queryKeys.tracks()),
   },
-  deleteTrack: { stale: keys(queryKeys.tracks()) },
+  deleteTrack: { scope: ([id]) => `track:${id}`, stale: keys(queryKeys.tracks()) },
   bulkUpdateTracks: { stale: keys(queryKeys.tracks(), queryKeys.vaelos()) },
   restoreTrackVersion: {
+    scope: ([id]) => `track:${id}`,
     stale: ({ args }) => [queryKeys.track(args[0]), queryKeys.trackVersions(args[0]), queryKeys.tracks()],
   },
-  deleteTrackVersion: { stale: ({ args }) => [queryKeys.trackVersions(args[0])] },
-  saveTrack: { stale: tracksAndRecents },
-  saveSharedTrack: { stale: tracksAndRecents },
-  saveAttachmentSong: { stale: tracksAndRecents },
-  saveSubmission: { stale: tracksAndRecents },
-  saveSharedVaelo: { stale: keys(queryKeys.vaelos(), queryKeys.tracks()) },
-  saveLyrics: { write: ({ args, result }) => [[queryKeys.lyrics(args[0]), result]] },
-  deleteAlternate: { stale: ({ args }) => [queryKeys.track(args[0])] },
-  createVaelo: { stale: keys(queryKeys.vaelos()) },
-  deleteVaelo: { stale: keys(queryKeys.vaelos()) },
+  deleteTrackVersion: { scope: ([id]) => `track:${id}`, stale: ({ args }) => [queryKeys.trackVersions(args[0])] },
+  saveTrack: { creates: true, stale: tracksAndRecents },
+  saveSharedTrack: { creates: true, stale: tracksAndRecents },
+  saveAttachmentSong: { creates: true, stale: tracksAndRecents },
+  saveSubmission: { creates: true, stale: tracksAndRecents },
+  saveSharedVaelo: { creates: true, stale: keys(queryKeys.vaelos(), queryKeys.tracks()) },
+  saveLyrics: { scope: ([id]) => `track:${id}`, write: ({ args, result }) => [[queryKeys.lyrics(args[0]), result]] },
+  deleteAlternate: { scope: ([id]) => `track:${id}`, stale: ({ args }) => [queryKeys.track(args[0])] },
+  createVaelo: { creates: true, stale: keys(queryKeys.vaelos()) },
+  deleteVaelo: { scope: ([id]) => `vaelo:${id}`, stale: keys(queryKeys.vaelos()) },
   updateVaelo: {
+    scope: ([id]) => `vaelo:${id}`,
     write: ({ args, result }) => [[queryKeys.vaelo(args[0]), result]],
     stale: keys(queryKeys.vaelos()),
   },
-  createShare: { stale: keys(queryKeys.shares('sent')) },
+  createShare: { creates: true, stale: keys(queryKeys.shares('sent')) },
   revokeShare: { stale: keys(queryKeys.shares('sent'), queryKeys.shares('received')) },
   revokeAllShares: { stale: keys(queryKeys.shares('sent'), queryKeys.shares('received')) },
-  createCalendarEvent: { stale: calendarStale },
-  updateCalendarEvent: { stale: calendarStale },
-  deleteCalendarEvent: { stale: calendarStale },
-  addComment: { stale: ({ args }) => [queryKeys.comments(args[0])] },
+  createCalendarEvent: { creates: true, stale: calendarStale },
+  updateCalendarEvent: { scope: ([id]) => `event:${id}`, stale: calendarStale },
+  deleteCalendarEvent: { scope: ([id]) => `event:${id}`, stale: calendarStale },
+  addComment: { creates: true, stale: ({ args }) => [queryKeys.comments(args[0])] },
   deleteComment: {
     stale: ({ context }) => [context.trackId ? queryKeys.comments(context.trackId) : queryKeys.allComments()],
   },
   sendMessage: {
+    creates: true,
     stale: ({ result }) => [...conversationOf(result), queryKeys.conversations(), queryKeys.unreadMessages()],
   },
   deleteMessage: {
+    scope: ([id]) => `message:${id}`,
     stale: ({ result }) => [...conversationOf(result), queryKeys.conversations(), queryKeys.unreadMessages()],
   },
-  editMessage: { stale: ({ result }) => [...conversationOf(result), queryKeys.conversations()] },
-  setMessagePinned: { stale: ({ result }) => conversationOf(result) },
-  reactToMessage: { stale: ({ result }) => conversationOf(result) },
-  setConversationNickname: { stale: keys(queryKeys.conversations()) },
-  renameGroup: { stale: keys(queryKeys.conversations()) },
-  leaveGroup: { stale: keys(queryKeys.conversations()) },
-  createGroup: { stale: keys(queryKeys.conversations(), queryKeys.unreadMessages()) },
-  addGroupMembers: { stale: ({ args }) => [queryKeys.conversations(), queryKeys.conversation(args[0])] },
+  editMessage: { scope: ([id]) => `message:${id}`, stale: ({ result }) => [...conversationOf(result), queryKeys.conversations()] },
+  setMessagePinned: { scope: ([id]) => `message:${id}`, stale: ({ result }) => conversationOf(result) },
+  reactToMessage: { scope: ([id]) => `message:${id}`, stale: ({ result }) => conversationOf(result) },
+  setConversationNickname: { scope: ([id]) => `conversation:${id}`, stale: keys(queryKeys.conversations()) },
+  renameGroup: { scope: ([id]) => `conversation:${id}`, stale: keys(queryKeys.conversations()) },
+  leaveGroup: { scope: ([id]) => `conversation:${id}`, stale: keys(queryKeys.conversations()) },
+  createGroup: { creates: true, stale: keys(queryKeys.conversations(), queryKeys.unreadMessages()) },
+  addGroupMembers: { scope: ([id]) => `conversation:${id}`, stale: ({ args }) => [queryKeys.conversations(), queryKeys.conversation(args[0])] },
   markNotificationsRead: { stale: keys(queryKeys.notifications(), queryKeys.unreadNotifications()) },
-  createApiKey: { stale: keys(queryKeys.apiKeys()) },
+  createApiKey: { creates: true, stale: keys(queryKeys.apiKeys()) },
   revokeApiKey: { stale: keys(queryKeys.apiKeys()) },
   applyReferral: { stale: keys(queryKeys.referral(), queryKeys.me()) },
-  requestFriend: { stale: friendsAndProfiles },
+  requestFriend: { creates: true, stale: friendsAndProfiles },
   acceptFriend: { stale: friendsAndProfiles },
   removeFriend: { stale: friendsAndProfiles },
   setContactMeta: { stale: friendsAndProfiles },
-  postVaeloToFeed: { stale: keys(queryKeys.profileFeeds()) },
+  postVaeloToFeed: { creates: true, stale: keys(queryKeys.profileFeeds()) },
   likeFeedPost: { stale: feedOf },
-  commentFeedPost: { stale: feedOf },
+  commentFeedPost: { creates: true, stale: feedOf },
   repostFeedPost: { stale: feedOf },
   deleteFeedPost: { stale: feedOf },
   updateVideo: {
+    scope: ([id]) => `video:${id}`,
     write: ({ args, result }) => [[queryKeys.video(args[0]), result]],
     stale: keys(queryKeys.videos()),
   },
-  deleteVideo: { stale: keys(queryKeys.videos()) },
+  deleteVideo: { scope: ([id]) => `video:${id}`, stale: keys(queryKeys.videos()) },
   createArtist: {
+    creates: true,
     write: ({ result }) => (result?.id ? [[queryKeys.artist(result.id), result]] : []),
     stale: keys(queryKeys.artists()),
   },
   updateArtist: {
+    scope: ([id]) => `artist:${id}`,
     write: ({ args, result }) => [[queryKeys.artist(args[0]), result]],
     stale: keys(queryKeys.artists()),
   },
-  deleteArtist: { stale: keys(queryKeys.artists()) },
+  deleteArtist: { scope: ([id]) => `artist:${id}`, stale: keys(queryKeys.artists()) },
   createWorkspace: {
+    creates: true,
     write: ({ result }) => (result?.id ? [[queryKeys.workspace(result.id), result]] : []),
     stale: keys(queryKeys.workspaces()),
   },
-  renameWorkspace: workspaceChange,
-  inviteWorkspaceMember: workspaceChange,
-  setWorkspaceMemberRole: workspaceChange,
-  removeWorkspaceMember: { stale: ({ args }) => [queryKeys.workspace(args[0]), queryKeys.workspaces()] },
-  deleteWorkspace: { stale: keys(queryKeys.workspaces()) },
-  createInbox: { stale: keys(queryKeys.inboxes()) },
+  renameWorkspace: { ...workspaceChange, scope: ([id]) => `workspace:${id}` },
+  inviteWorkspaceMember: { ...workspaceChange, scope: ([id]) => `workspace:${id}` },
+  setWorkspaceMemberRole: { ...workspaceChange, scope: ([id]) => `workspace:${id}` },
+  removeWorkspaceMember: { scope: ([id]) => `workspace:${id}`, stale: ({ args }) => [queryKeys.workspace(args[0]), queryKeys.workspaces()] },
+  deleteWorkspace: { scope: ([id]) => `workspace:${id}`, stale: keys(queryKeys.workspaces()) },
+  createInbox: { creates: true, stale: keys(queryKeys.inboxes()) },
   deleteInbox: { stale: keys(queryKeys.inboxes()) },
 }
 
@@ -170,6 +186,16 @@ export type EffectName = ApiName | keyof DirectEffects
 export function effectFor(name: EffectName): CacheEffect<readonly never[], never> | undefined {
   return (operationEffects as Record<string, CacheEffect<readonly never[], never> | undefined>)[name] ??
     (directEffects as unknown as Record<string, CacheEffect<readonly never[], never> | undefined>)[name]
+}
+
+/** The record a change edits, when it edits one (see `CacheEffect.scope`). */
+export function changeScope(name: EffectName, args: readonly unknown[]): string | undefined {
+  const scope = (effectFor(name) as CacheEffect | undefined)?.scope
+  return scope ? scope(args) : undefined
+}
+
+export function changeCreates(name: EffectName): boolean {
+  return (effectFor(name) as CacheEffect | undefined)?.creates === true
 }
 
 /** The writes and stale keys one success causes; pure, so the table can be read as data. */

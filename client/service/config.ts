@@ -2,15 +2,21 @@
 // request starts, so a workspace switch affects only requests started after it.
 
 export interface UploadProgress {
+  /** Bytes sent. */
   loaded: number
+  /** Bytes in all. */
   total: number
+  /** loaded / total. */
+  pct: number
 }
 
-export type DirectUpload = (
-  storageKey: string,
-  file: Blob,
-  onProgress?: (progress: UploadProgress) => void,
-) => Promise<{ url: string }>
+export interface DirectUploadOptions {
+  contentType?: string
+  onProgress?: (progress: UploadProgress) => void
+}
+
+/** Stores a file in object storage under `storageKey`; answers what registration calls send as `blobUrl`. */
+export type DirectUpload = (storageKey: string, file: Blob, options?: DirectUploadOptions) => Promise<{ url: string }>
 
 export interface ClientConfig {
   /** Service origin without a trailing "/"; empty means the page's own origin. */

@@ -16,6 +16,7 @@ export {
 export type {
   ClientConfig,
   DirectUpload,
+  DirectUploadOptions,
   UploadProgress,
   MediaHooks,
   OfflineDownloader,

@@ -1,7 +1,9 @@
 import { useMutation, useQueryClient, type MutationOptions, type QueryClient } from '@tanstack/react-query'
 import { api, type ApiArgs, type ApiName, type ApiResult } from './api'
 import { applyCacheEffectTo, type EffectContext } from './cacheEffects'
+import { requestContextOf, type ChangeMeta } from './offline/changeQueue'
 import { getQueryClient } from './queryClient'
+import { withRequestContext } from './request'
 
 /**
  * The options of every change: the operation, then its row of the cache-effect table once the
@@ -16,8 +18,12 @@ export function apiMutationOptions<K extends ApiName>(
   const operation = api[name] as (...args: ApiArgs<K>) => Promise<ApiResult<K>>
   return {
     mutationKey: [name],
-    mutationFn: (args: ApiArgs<K>) => operation(...args),
-    onSuccess: (result, args) => applyCacheEffectTo(client, name, args, result, context),
+    // Kept with the change, so a change resumed after a restart still has it.
+    meta: { effect: context } satisfies ChangeMeta,
+    // Sent to the workspace the change was made in, with its idempotency key.
+    mutationFn: (args: ApiArgs<K>, fn) => withRequestContext(requestContextOf(fn?.meta), () => operation(...args)),
+    onSuccess: (result, args, _onMutate, fn) =>
+      applyCacheEffectTo(client, name, args, result, (fn?.meta as ChangeMeta | undefined)?.effect ?? context),
   }
 }
 

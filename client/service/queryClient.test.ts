@@ -13,6 +13,7 @@ beforeEach(() => {
   configureClient({ baseUrl: 'https://svc.test', getToken: () => 'k' })
   vi.stubGlobal('fetch', async (url: string) => {
     fetches.push(url)
+    if (url.endsWith('/api/tracks/gone')) return new Response('{"error":"Track not found"}', { status: 404 })
     if (failing) return new Response('{"error":"Down"}', { status: 503 })
     return Response.json({ tracks: [], track: { id: 'x' } })
   })
@@ -64,6 +65,20 @@ describe('query defaults', () => {
     expect(fetches).toHaveLength(2)
     expect(Date.now() - started).toBeGreaterThanOrEqual(950)
     expect(result.data).toEqual([{ id: 'old' }])
+  })
+
+  it('does not retry a missing record', async () => {
+    const client = createQueryClient()
+    const error = await new Promise<unknown>((resolve) => {
+      const stop = new QueryObserver(client, queries.track('gone')).subscribe((r) => {
+        if (r.status === 'error') {
+          stop()
+          resolve(r.error)
+        }
+      })
+    })
+    expect(fetches).toEqual(['https://svc.test/api/tracks/gone'])
+    expect(error).toMatchObject({ status: 404, message: 'Track not found' })
   })
 
   it('starts offline when the web view says so, and loads once the connection returns', async () => {

@@ -5,8 +5,11 @@ import {
   type EffectContext,
   type EffectName,
 } from './cacheEffects'
+import { ChangeQueue } from './offline/changeQueue'
 import { CachePersister } from './persistence/cachePersister'
-import type { QueryKey } from './queryKeys'
+import { queryKeys, setLibraryLookup, type QueryKey } from './queryKeys'
+import type { Track } from './records'
+import { ApiError, isUnreachableError } from './request'
 
 export const FRESH_MS = 60_000
 export const UNUSED_ENTRY_MS = 7 * 24 * 60 * 60 * 1000
@@ -15,6 +18,7 @@ export const RETRY_DELAY_MS = 1000
 /** One cache per window, with the program's loading rules. */
 export function createQueryClient(): QueryClient {
   return new QueryClient({
+    mutationCache: new ChangeQueue(),
     defaultOptions: {
       queries: {
         staleTime: FRESH_MS,
@@ -23,13 +27,17 @@ export function createQueryClient(): QueryClient {
         refetchOnReconnect: true,
         refetchOnMount: true,
         refetchIntervalInBackground: false,
-        retry: 1,
+        // A missing record stays missing: asking again only delays "not found".
+        retry: (failures, error) => failures < 1 && !(error instanceof ApiError && error.status === 404),
         retryDelay: RETRY_DELAY_MS,
         // Offline, loads wait for the connection instead of failing.
         networkMode: 'online',
       },
       mutations: {
-        retry: 0,
+        // A change is never sent twice on its own, except when its request got no answer
+        // at all: the service is then marked unreachable and the change waits for it.
+        retry: (failures, error) => failures < 1 && isUnreachableError(error),
+        retryDelay: 0,
         // Offline, changes wait and are sent when the connection returns.
         networkMode: 'online',
       },
@@ -53,7 +61,12 @@ export function syncOnlineFlag(): void {
 export function getQueryClient(): QueryClient {
   if (!windowClient) {
     syncOnlineFlag()
-    windowClient = createQueryClient()
+    const client = createQueryClient()
+    windowClient = client
+    setLibraryLookup((id) => {
+      const library = client.getQueryData<Track[]>(queryKeys.tracks())
+      return Array.isArray(library) ? library.find((t) => t?.id === id) : undefined
+    })
   }
   return windowClient
 }
@@ -75,9 +88,15 @@ export function restoreQueryCache(client: QueryClient = getQueryClient()): Promi
   return getCachePersister(client).restore()
 }
 
-/** Empties the cache and its snapshot: on connect, sign-out and workspace switch. */
-export function clearQueryCache(client: QueryClient = getQueryClient()): Promise<void> {
-  return getCachePersister(client).clear()
+/**
+ * Empties the cache and its snapshot: on connect, sign-out and workspace switch. A switch
+ * passes `keepWaitingChanges`: changes made offline still go out, to their own workspace.
+ */
+export function clearQueryCache(
+  client: QueryClient = getQueryClient(),
+  options: { keepWaitingChanges?: boolean } = {},
+): Promise<void> {
+  return getCachePersister(client).clear(options)
 }
 
 /** Whether the snapshot follows the cache (off while a workspace is current). */

@@ -1,5 +1,6 @@
 import { queryOptions } from '@tanstack/react-query'
 import { api } from './api'
+import type { Track } from './records'
 
 /** A name and an optional id or parameter; compared element by element, prefixes match. */
 export type QueryKey = readonly [string] | readonly [string, string]
@@ -58,6 +59,16 @@ function keyed<K extends QueryKey, T>(key: K, param: Param, load: (value: string
   })
 }
 
+let libraryTrack: (id: string) => Track | undefined = () => undefined
+
+/**
+ * Where a track page finds the track before its own answer arrives: the library list. A
+ * track opened offline then shows from the saved library instead of failing.
+ */
+export function setLibraryLookup(lookup: (id: string) => Track | undefined): void {
+  libraryTrack = lookup
+}
+
 /** Reloaded only while a screen uses the entry and the window is visible. */
 const polled = (ms: number) => ({ refetchInterval: ms, refetchIntervalInBackground: false })
 
@@ -67,7 +78,10 @@ export const queries = {
   features: () => queryOptions({ queryKey: queryKeys.features(), queryFn: api.features, staleTime: FEATURES_STALE_MS }),
   tags: () => queryOptions({ queryKey: queryKeys.tags(), queryFn: api.tags }),
   tracks: () => queryOptions({ queryKey: queryKeys.tracks(), queryFn: api.tracks }),
-  track: (id: Param) => keyed(queryKeys.track(id ?? ''), id, api.track),
+  track: (id: Param) => ({
+    ...keyed(queryKeys.track(id ?? ''), id, api.track),
+    placeholderData: () => (id ? libraryTrack(id) : undefined),
+  }),
   trackVersions: (id: Param) => keyed(queryKeys.trackVersions(id ?? ''), id, api.trackVersions),
   lyrics: (id: Param) => keyed(queryKeys.lyrics(id ?? ''), id, api.lyrics),
   recents: () => queryOptions({ queryKey: queryKeys.recents(), queryFn: api.recentTracks }),

@@ -30,14 +30,73 @@ async function currentToken(): Promise<string | null> {
   }
 }
 
+/**
+ * What a change carries from the moment it was made: the workspace it was made in (a
+ * change that waited offline is sent there even after a switch) and extra headers such as
+ * its idempotency key.
+ */
+export interface RequestContext {
+  workspace?: string | null
+  headers?: Record<string, string>
+}
+
+let currentContext: RequestContext | null = null
+
+/**
+ * Runs `start` so that every request it begins before its first pause uses `context`.
+ * Operations start their request synchronously, so wrapping the call is enough.
+ */
+export function withRequestContext<T>(context: RequestContext | null, start: () => T): T {
+  const previous = currentContext
+  currentContext = context
+  try {
+    return start()
+  } finally {
+    currentContext = previous
+  }
+}
+
+/** Told about every request: whether the service answered at all. */
+export interface ReachabilityObserver {
+  answered(): void
+  unreachable(): void
+}
+
+let reachability: ReachabilityObserver | null = null
+const unreachableErrors = new WeakSet<object>()
+
+export function observeReachability(observer: ReachabilityObserver | null): void {
+  reachability = observer
+}
+
+/** Whether a failure means the request never got an answer (no connection, service down). */
+export function isUnreachableError(error: unknown): boolean {
+  return typeof error === 'object' && error !== null && unreachableErrors.has(error)
+}
+
+/** `fetch` that reports whether the service answered; a failed connection is marked. */
+async function reach(url: string, init: RequestInit): Promise<Response> {
+  let response: Response
+  try {
+    response = await fetch(url, init)
+  } catch (error) {
+    if (typeof error === 'object' && error !== null) unreachableErrors.add(error)
+    reachability?.unreachable()
+    throw error
+  }
+  reachability?.answered()
+  return response
+}
+
 /** `Authorization` when a key is available, then the workspace header when one is selected. */
-export async function authHeaders(): Promise<Record<string, string>> {
+export async function authHeaders(context: RequestContext | null = currentContext): Promise<Record<string, string>> {
+  // Read before the first pause: the workspace of the moment the request began.
+  const workspace = context && 'workspace' in context ? context.workspace : getWorkspaceHeader()
   const headers: Record<string, string> = {}
   const token = await currentToken()
   if (token) headers.Authorization = `Bearer ${token}`
-  const workspace = getWorkspaceHeader()
   if (workspace) headers[WORKSPACE_HEADER] = workspace
-  return headers
+  return { ...headers, ...context?.headers }
 }
 
 /**
@@ -109,7 +168,7 @@ export async function readAnswer(response: Response): Promise<unknown> {
 
 export async function apiRequest<T = unknown>(path: string, options: ApiRequestOptions = {}): Promise<T> {
   const headers = { 'Content-Type': 'application/json', ...(await authHeaders()), ...options.headers }
-  const response = await fetch(serviceUrl(path), {
+  const response = await reach(serviceUrl(path), {
     method: options.method ?? 'GET',
     headers,
     body: options.body,
@@ -120,7 +179,7 @@ export async function apiRequest<T = unknown>(path: string, options: ApiRequestO
 
 /** A multipart POST: the form sets its own content type, so only the key and workspace go along. */
 export async function apiFormRequest<T = unknown>(path: string, form: FormData, method = 'POST'): Promise<T> {
-  const response = await fetch(serviceUrl(path), {
+  const response = await reach(serviceUrl(path), {
     method,
     headers: await authHeaders(),
     body: form,

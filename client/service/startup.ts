@@ -2,7 +2,8 @@ import { buildSettings } from '../settings'
 import { configureClient, configureMedia, setSpatialBridge, type DirectUpload, type MediaHooks, type SpatialBridge } from './config'
 import { installDesktopHost, type DesktopHostSources } from './desktopHost'
 import { ConnectionKeyStore } from './keyStore'
-import { restoreQueryCache } from './queryClient'
+import { audioStoreHooks, getWaitingChanges, installReachability } from './offline'
+import { getQueryClient, restoreQueryCache } from './queryClient'
 
 export interface StartOptions {
   directUpload?: DirectUpload
@@ -14,8 +15,8 @@ export interface StartOptions {
 
 /**
  * What each window does before its first screen: point the client at the service with the
- * stored key, hand over the media and spatial hooks, start restoring the cache, and ask the
- * host for its version without waiting.
+ * stored key, hand over the offline store and the spatial hooks, follow whether the service
+ * answers, start restoring the cache, and ask the host for its version without waiting.
  */
 export function startServiceClient(options: StartOptions = {}): void {
   configureClient({
@@ -24,8 +25,12 @@ export function startServiceClient(options: StartOptions = {}): void {
     getToken: () => ConnectionKeyStore.readKey(),
     ...(options.directUpload ? { directUpload: options.directUpload } : {}),
   })
-  if (options.media) configureMedia(options.media)
+  // The offline audio store, unless the caller brings its own hooks.
+  configureMedia({ ...audioStoreHooks(), ...options.media })
   if (options.spatialBridge) setSpatialBridge(options.spatialBridge)
+  installReachability()
+  // Follow changes from the first one on, so none is lost to a quit.
+  getWaitingChanges(getQueryClient())
   void restoreQueryCache()
   if (options.host) void installDesktopHost(options.host)
 }

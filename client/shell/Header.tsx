@@ -4,6 +4,7 @@ import { queries } from '../service'
 import { Badge } from '../kit/Badge'
 import { useShell } from '../kit/ShellContext'
 import { featureOn } from './nav'
+import { paletteShortcutLabel } from './palette'
 import { HeaderBell } from './slots'
 
 function MessagesButton() {
@@ -43,7 +44,7 @@ export function Header({ onOpenDrawer, onOpenPalette }: { onOpenDrawer: () => vo
       >
         <Search size={15} aria-hidden="true" />
         <span className="flex-1 truncate">Search tracks, vaelos, people…</span>
-        <kbd className="rounded border border-line bg-raised px-1.5 py-px font-sans text-[11px] text-ink-3">⌘K</kbd>
+        <kbd className="rounded border border-line bg-raised px-1.5 py-px font-sans text-[11px] text-ink-3">{paletteShortcutLabel()}</kbd>
       </button>
       <div className="ml-auto flex items-center gap-1">
         {featureOn(features, 'messages') && <MessagesButton />}

@@ -3,6 +3,7 @@ import { useQuery } from '@tanstack/react-query'
 import { queries, type User } from '../service'
 import { useShell } from '../kit/ShellContext'
 import { cx } from '../kit/cx'
+import { useModalFocus } from '../kit/Dialog'
 import { useStore } from '../kit/useStore'
 import { Header } from './Header'
 import { PageFor } from './pages/PageFor'
@@ -24,6 +25,9 @@ function useWorkspaceCheck() {
 }
 
 function Drawer({ open, onClose, user }: { open: boolean; onClose: () => void; user: User | null | undefined }) {
+  // While open the drawer is a modal dialog: Escape closes it and Tab stays inside.
+  const panel = useRef<HTMLDivElement>(null)
+  useModalFocus(panel, open, onClose)
   // Closed drawers stay mounted off-screen so their slide can run both ways.
   return (
     <div className={cx('fixed inset-0 z-40 lg:hidden', open ? '' : 'pointer-events-none')} aria-hidden={!open}>
@@ -33,8 +37,13 @@ function Drawer({ open, onClose, user }: { open: boolean; onClose: () => void; u
         className={cx('absolute inset-0 bg-scrim backdrop-blur-sm transition-opacity duration-300', open ? 'opacity-100' : 'opacity-0')}
       />
       <div
+        ref={panel}
+        role="dialog"
+        aria-modal="true"
+        aria-label="Menu"
+        tabIndex={-1}
         className={cx(
-          'vaelo-drawer absolute inset-y-0 left-0 w-[288px] border-r border-line shadow-2xl',
+          'vaelo-drawer absolute outline-none inset-y-0 left-0 w-[288px] border-r border-line shadow-2xl',
           open ? 'vaelo-drawer-open' : '',
         )}
         {...(!open ? { inert: true } : {})}

@@ -26,7 +26,7 @@ import { cx } from '../kit/cx'
 import { accountInitials } from '../kit/initials'
 import { flagSetting } from '../kit/localSetting'
 import { uploadDialog } from '../kit/openStore'
-import { openExternal } from '../kit/openExternal'
+import { copyText, openExternal } from '../kit/openExternal'
 import { effectivePreset, term } from '../kit/presets'
 import { isActiveRoute, pathFor } from '../kit/routes'
 import { useMenu } from '../kit/useMenu'
@@ -212,6 +212,38 @@ function FooterLink({ onClick, children }: { onClick: () => void; children: Reac
   )
 }
 
+export const LINK_COPIED = 'Couldn’t open the link — it’s copied, paste it into your browser.'
+
+/**
+ * Support, Terms and Privacy. Without a browser to open them, the address goes to the
+ * clipboard and the member is told so, as on the connect screen; when even that is refused,
+ * the address is shown to be typed by hand.
+ */
+function FooterLinks({ origin }: { origin: string }) {
+  const [note, setNote] = useState<string | null>(null)
+  const open = async (address: string) => {
+    setNote(null)
+    if ((await openExternal(address)) !== 'failed') return
+    // A mail link is pasted as the bare address.
+    const plain = address.startsWith('mailto:') ? address.slice('mailto:'.length).replace(/\?.*$/, '') : address
+    setNote((await copyText(plain)) ? LINK_COPIED : `Couldn’t open the link: ${plain}`)
+  }
+  return (
+    <>
+      <div className="mt-1.5 flex items-center gap-1 px-2">
+        <FooterLink onClick={() => void open(supportMail())}>Support</FooterLink>
+        <span className="text-ink-3/50">·</span>
+        <FooterLink onClick={() => void open(`${origin}/legal/terms`)}>Terms</FooterLink>
+        <span className="text-ink-3/50">·</span>
+        <FooterLink onClick={() => void open(`${origin}/legal/privacy`)}>Privacy</FooterLink>
+      </div>
+      <p className="px-3 pt-1 text-[11.5px] text-ink-2 empty:hidden" role="status" aria-live="polite">
+        {note}
+      </p>
+    </>
+  )
+}
+
 /** The sidebar: account, create menu, navigation, vaelos and the footer. */
 export function Sidebar({ user, onNavigate }: { user: User | null | undefined; onNavigate?: () => void }) {
   const { data: features } = useQuery(queries.features())
@@ -282,13 +314,7 @@ export function Sidebar({ user, onNavigate }: { user: User | null | undefined; o
         <NavLink to="/settings" icon={Settings} onNavigate={onNavigate}>
           Settings
         </NavLink>
-        <div className="mt-1.5 flex items-center gap-1 px-2">
-          <FooterLink onClick={() => void openExternal(supportMail())}>Support</FooterLink>
-          <span className="text-ink-3/50">·</span>
-          <FooterLink onClick={() => void openExternal(`${origin}/legal/terms`)}>Terms</FooterLink>
-          <span className="text-ink-3/50">·</span>
-          <FooterLink onClick={() => void openExternal(`${origin}/legal/privacy`)}>Privacy</FooterLink>
-        </div>
+        <FooterLinks origin={origin} />
       </div>
     </aside>
   )

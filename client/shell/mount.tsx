@@ -1,7 +1,10 @@
 import { StrictMode } from 'react'
 import { createRoot } from 'react-dom/client'
+// Inter (SIL Open Font License) ships inside the documents: no system has it by default.
+import '@fontsource-variable/inter'
 import '../../ui/styles.css'
 import { isInsideHost } from '../host/invoke'
+import { directUpload } from '../ingest'
 import { createSpatialBridge } from '../host/spatial'
 import { PersistentQueryProvider, startServiceClient } from '../service'
 import { setHostOpener } from '../kit/openExternal'
@@ -29,6 +32,7 @@ export function mountApp(kind: 'app' | 'calendar') {
     setHostOpener(async (url) => (await import('../host/bridges/opener')).openUrl(url))
   }
   startServiceClient({
+    directUpload,
     spatialBridge: createSpatialBridge() ?? undefined,
     host: {
       isInsideHost,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { isPaletteShortcut, paletteKey, paletteResults } from './palette'
+import { isPaletteShortcut, paletteKey, paletteResults, paletteShortcutLabel } from './palette'
 
 const tracks = Array.from({ length: 14 }, (_, i) => ({
   id: `t${i}`,
@@ -17,7 +17,7 @@ describe('paletteResults', () => {
     const r = paletteResults('  NIGHT ', tracks, vaelos)
     expect(r.map((x) => x.id)).toEqual(['t0', 't1', 't2', 't3', 't4', 't5', 't6', 't7', 'v 0', 'v 1', 'v 2', 'v 3', 'v 4'])
     expect(r[8]).toMatchObject({ type: 'vaelo', subtitle: '0 tracks', route: '/vaelo/v%200' })
-    expect(r[9].subtitle).toBe('1 tracks')
+    expect(r[9].subtitle).toBe('1 track')
     expect(r[0]).toMatchObject({ type: 'track', title: 'Night drive 0', subtitle: 'Someone', route: '/track/t0' })
   })
 
@@ -53,5 +53,16 @@ describe('paletteKey', () => {
     [{ key: 'j', metaKey: true, ctrlKey: false }, false],
   ])('shortcut %j → %s', (e, expected) => {
     expect(isPaletteShortcut(e)).toBe(expected)
+  })
+})
+
+describe('paletteShortcutLabel', () => {
+  it.each([
+    ['MacIntel', '⌘K'],
+    ['Linux x86_64', 'Ctrl K'],
+    ['Win32', 'Ctrl K'],
+    ['', 'Ctrl K'],
+  ])('%s reads %s', (platform, label) => {
+    expect(paletteShortcutLabel(platform)).toBe(label)
   })
 })

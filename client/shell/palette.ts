@@ -1,3 +1,4 @@
+import { countOf } from '../kit/format'
 import { pathFor } from '../kit/routes'
 
 // The search palette's matching and keyboard selection, kept free of the UI.
@@ -71,7 +72,7 @@ export function paletteResults(
       type: 'vaelo',
       id: v.id,
       title: v.name ?? '',
-      subtitle: `${n} tracks`,
+      subtitle: countOf(n, 'track'),
       route: pathFor({ kind: 'vaelo', id: v.id }),
       cover: v.cover ?? null,
       coverUrl: v.artworkUrl ?? null,
@@ -102,4 +103,9 @@ export function paletteKey(key: string, selected: number, resultCount: number): 
 /** Command-K or Control-K, compared without case. */
 export function isPaletteShortcut(e: { key: string; metaKey: boolean; ctrlKey: boolean }): boolean {
   return (e.metaKey || e.ctrlKey) && e.key.toLowerCase() === 'k'
+}
+
+/** The shortcut as the platform writes it: "⌘K" on a Mac, "Ctrl K" elsewhere. */
+export function paletteShortcutLabel(platform: string = typeof navigator === 'undefined' ? '' : navigator.platform || navigator.userAgent): string {
+  return /mac|iphone|ipad/i.test(platform) ? '⌘K' : 'Ctrl K'
 }

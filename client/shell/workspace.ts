@@ -19,7 +19,7 @@ export const workspaceStore = createStore<{ workspaceId: string | null; generati
 export function switchWorkspace(id: string | null): void {
   setWorkspaceHeader(id)
   setCachePersisting(id === null)
-  void clearQueryCache()
+  void clearQueryCache(undefined, { keepWaitingChanges: true })
   workspaceStore.setState((s) => ({ workspaceId: id, generation: s.generation + 1 }))
 }
 

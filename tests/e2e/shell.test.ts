@@ -77,6 +77,19 @@ describe('shell', () => {
     await page.getByTestId('drawer-backdrop').click({ position: { x: 850, y: 400 } })
     await poll(() => page.getByTestId('drawer-backdrop').evaluate((el) => getComputedStyle(el).opacity)).toBe('0')
 
+    // By keyboard the open drawer is a dialog: focus moves in and stays, Escape closes it
+    // and gives focus back to the menu button.
+    const inDrawer = () => page.evaluate(() => !!document.activeElement?.closest('[role="dialog"][aria-label="Menu"]'))
+    await openMenu.click()
+    await poll(inDrawer).toBe(true)
+    for (let i = 0; i < 40; i++) await page.keyboard.press('Tab')
+    expect(await inDrawer()).toBe(true)
+    for (let i = 0; i < 3; i++) await page.keyboard.press('Shift+Tab')
+    expect(await inDrawer()).toBe(true)
+    await page.keyboard.press('Escape')
+    await poll(() => page.getByTestId('drawer-backdrop').evaluate((el) => getComputedStyle(el).opacity)).toBe('0')
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Open menu')
+
     // Growing past the breakpoint shows the fixed sidebar and hides the menu button.
     await page.setViewportSize({ width: 1300, height: 800 })
     await poll(() => openMenu.isVisible()).toBe(false)

@@ -47,14 +47,19 @@ describe('cache snapshot', () => {
     const a = openWindow()
     await a.persister.restore()
     a.client.setQueryData(['me'], { id: 'u1', username: 'kim' })
-    a.client.setQueryData(['tracks'], [{ id: 't1', title: 'Añejo ✓' }])
+    const tracks = [
+      { id: 't1', title: 'Añejo ✓', peaks: [0.5, 0.0625, 0.123] },
+      { id: 't2', title: 'No peaks' },
+      { id: 't3', title: 'Fine peaks', peaks: [0.123456789] },
+    ]
+    a.client.setQueryData(['tracks'], tracks)
     await a.persister.flush()
 
     const b = openWindow()
     const newer = Date.now() + 60_000
     b.client.setQueryData(['me'], { id: 'u1', username: 'newer' }, { updatedAt: newer })
     await b.persister.restore()
-    expect(b.client.getQueryData(['tracks'])).toEqual([{ id: 't1', title: 'Añejo ✓' }])
+    expect(b.client.getQueryData(['tracks'])).toEqual(tracks)
     expect(b.client.getQueryData(['me'])).toEqual({ id: 'u1', username: 'newer' })
   })
 

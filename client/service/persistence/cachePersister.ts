@@ -1,4 +1,5 @@
 import { hydrate, type Query, type QueryClient, type QueryCacheNotifyEvent } from '@tanstack/react-query'
+import { packPeaks, unpackPeaks } from './compactPeaks'
 import { SnapshotStore, type StoredEntry } from './snapshotStore'
 
 export const SNAPSHOT_MAX_AGE_MS = 7 * 24 * 60 * 60 * 1000
@@ -26,9 +27,13 @@ function persistable(query: Query | undefined): query is Query {
   return query.state.status === 'success' || query.state.dataUpdatedAt > 0
 }
 
-function toJson(query: Query): string | null {
+/** The stored form: JSON text, with the peaks of a track list packed beside it. */
+function encode(query: Query): Pick<StoredEntry, 'json' | 'peaks'> | null {
   try {
-    return JSON.stringify(query.state.data) ?? null
+    const packed = packPeaks(query.state.data)
+    if (packed) return { json: JSON.stringify(packed.rest), peaks: packed.packed }
+    const json = JSON.stringify(query.state.data)
+    return json === undefined ? null : { json }
   } catch {
     return null
   }
@@ -41,7 +46,8 @@ function parseEntry(entry: StoredEntry | undefined): unknown {
   }
   if (typeof entry.json !== 'string') return undefined
   try {
-    return JSON.parse(entry.json) ?? null
+    const value = JSON.parse(entry.json) ?? null
+    return unpackPeaks(value, entry.peaks) ? value : undefined
   } catch {
     return undefined
   }
@@ -221,9 +227,9 @@ export class CachePersister {
       const query = cache.get(hash)
       if (persistable(query)) {
         if (this.written.has(hash) && this.written.get(hash) === query.state.data) continue
-        const json = toJson(query)
-        if (json !== null) {
-          puts.push({ hash, key: query.queryKey, json, updatedAt: query.state.dataUpdatedAt, data: query.state.data })
+        const stored = encode(query)
+        if (stored !== null) {
+          puts.push({ hash, key: query.queryKey, ...stored, updatedAt: query.state.dataUpdatedAt, data: query.state.data })
           continue
         }
       }
@@ -252,11 +258,14 @@ export class CachePersister {
 
   /**
    * Clears the cache and the snapshot together (connect, sign-out, workspace switch), so
-   * no data of another member or workspace survives in either.
+   * no data of another member or workspace survives in either. Waiting changes belong to
+   * the member, not the workspace: a switch keeps them (each goes to the workspace it was
+   * made in); connecting and signing out drop them.
    */
-  clear(): Promise<void> {
+  clear(options: { keepWaitingChanges?: boolean } = {}): Promise<void> {
     this.generation++
-    this.client.clear()
+    if (options.keepWaitingChanges) this.client.getQueryCache().clear()
+    else this.client.clear()
     if (this.timer) {
       clearTimeout(this.timer)
       this.timer = null

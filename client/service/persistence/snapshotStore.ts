@@ -2,6 +2,8 @@
 // the snapshot was taken and its version tag. Local storage is not used: it holds 5 MiB
 // per origin in WebKit, which a library of a few thousand tracks with peaks outgrows.
 
+import type { PackedPeaks } from './compactPeaks'
+
 export const CACHE_DB_NAME = 'vaelo-desktop-cache'
 const DB_VERSION = 1
 const ENTRIES = 'entries'
@@ -17,6 +19,8 @@ export interface StoredEntry {
    * faster in WebKit and Chromium than the structured clone of a list of 50,000 tracks.
    */
   json: string
+  /** The waveform peaks of a track list, left out of `json` (see `compactPeaks.ts`). */
+  peaks?: PackedPeaks
   /** When the value was loaded. */
   updatedAt: number
 }

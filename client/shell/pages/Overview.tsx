@@ -76,12 +76,16 @@ export function OverviewPage({ user }: { user: User | null | undefined }) {
   const conversations = useQuery(queries.conversations()).data
   const received = useQuery(queries.receivedShares()).data
   const notifications = useQuery(queries.notifications()).data
-  const tracks = useQuery(queries.tracks()).data
-  const recents = useQuery(queries.recents()).data
+  const tracksQuery = useQuery(queries.tracks())
+  const recentsQuery = useQuery(queries.recents())
+  const tracks = tracksQuery.data
+  const recents = recentsQuery.data
 
   const items = needsYouToday(conversations, received, notifications)
   const jump = (recents && recents.length > 0 ? recents : (tracks ?? [])).slice(0, 6)
-  const trackCount = tracks?.length ?? 0
+  // Until the lists are in, the page stays quiet rather than showing an empty account.
+  const settled = (q: { data: unknown; isError: boolean; fetchStatus: string }) => q.data !== undefined || q.isError || q.fetchStatus === 'paused'
+  const listsLoaded = settled(tracksQuery) && settled(recentsQuery)
 
   return (
     <div>
@@ -98,8 +102,14 @@ export function OverviewPage({ user }: { user: User | null | undefined }) {
         <div className="order-1 flex flex-col justify-between rounded-2xl border border-line bg-[linear-gradient(150deg,var(--color-accent-soft),transparent_60%)] bg-surface p-5 lg:order-2">
           <div>
             <Eyebrow>Your catalog</Eyebrow>
-            <p className="mt-2 text-[30px] leading-none font-semibold tabular-nums">
-              {trackCount} <span className="text-[15px] font-medium text-ink-2">tracks</span>
+            <p className="mt-2 text-[30px] leading-none font-semibold tabular-nums" aria-busy={!settled(tracksQuery)}>
+              {!tracks ? (
+                <span className="inline-block h-[30px] w-24 animate-pulse rounded-md bg-hover align-bottom" />
+              ) : (
+                <>
+                  {tracks.length} <span className="text-[15px] font-medium text-ink-2">{tracks.length === 1 ? 'track' : 'tracks'}</span>
+                </>
+              )}
             </p>
             <p className="mt-3 text-[13px] text-ink-2">Pick up where you left off</p>
             <p className="text-[12.5px] text-ink-3">{needsYouLine(items.length)}</p>
@@ -142,7 +152,9 @@ export function OverviewPage({ user }: { user: User | null | undefined }) {
           </Link>
         }
       >
-        {jump.length === 0 ? (
+        {!listsLoaded && jump.length === 0 ? (
+          <div className="h-[120px] animate-pulse rounded-xl bg-surface" aria-busy="true" />
+        ) : jump.length === 0 ? (
           <p className="rounded-xl border border-dashed border-line-strong px-4 py-8 text-center text-[13px] text-ink-3">
             Upload audio to start your catalog.
           </p>

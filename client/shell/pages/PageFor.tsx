@@ -1,33 +1,24 @@
 import type { User } from '../../service'
 import { resolveRoute } from '../../kit/routes'
 import { OverviewPage } from './Overview'
-import { RecentsPage } from './Recents'
+import { roomPage } from '../slots'
 import {
   CalendarPage,
-  LibraryPage,
   MemberFeaturePage,
   MessagesPage,
   SettingsPage,
   SharesPage,
   TrackPage,
-  VaeloPage,
-  VaelosPage,
 } from './RecordPages'
 
 /** The page of the current route. */
 export function PageFor({ route, user }: { route: string; user: User | null | undefined }) {
   const page = resolveRoute(route)
+  const Room = roomPage(page.kind)
+  if (Room) return <Room id={'id' in page ? page.id : undefined} />
   switch (page.kind) {
     case 'overview':
       return <OverviewPage user={user} />
-    case 'recents':
-      return <RecentsPage />
-    case 'library':
-      return <LibraryPage user={user} />
-    case 'vaelos':
-      return <VaelosPage user={user} />
-    case 'vaelo':
-      return <VaeloPage key={page.id} id={page.id} />
     case 'track':
       return <TrackPage key={page.id} id={page.id} />
     case 'shared':

@@ -1,16 +1,16 @@
-import { useQuery } from '@tanstack/react-query'
-import { queries, type Track, type User } from '../../service'
+import { queries, type User } from '../../service'
 import { Artwork } from '../../kit/Artwork'
 import { Avatar } from '../../kit/Avatar'
 import { EmptyState } from '../../kit/EmptyState'
 import { Loaded } from '../../kit/Loaded'
 import { useShell } from '../../kit/ShellContext'
-import { formatDate, formatDuration, formatSize } from '../../kit/format'
+import { countOf, formatDate, formatDuration, formatSize } from '../../kit/format'
 import { accountInitials } from '../../kit/initials'
 import { effectivePreset, term } from '../../kit/presets'
 import { pathFor, sharedTargetPath, type Page } from '../../kit/routes'
+import { OfflineDownloadsCard } from '../offline/OfflineDownloadsCard'
 import { PageHead } from './PageHead'
-import { TrackRows } from './TrackRows'
+import { readableFacts } from './facts'
 
 // Plain pages over what the service's operations return: a title and a list or a
 // table of facts for each route.
@@ -22,15 +22,15 @@ function text(value: unknown): string {
 }
 
 function titleOf(r: AnyRecord): string {
-  return text(r.name) || text(r.title) || text(r.displayName) || text(r.username) || text(r.id) || 'Untitled'
+  return text(r.name) || text(r.title) || text(r.displayName) || (r.username ? `@${text(r.username)}` : '') || 'Untitled'
 }
 
 function subtitleOf(r: AnyRecord): string {
   const parts = [text(r.artistName), text(r.description), r.username ? `@${text(r.username)}` : '', text(r.role), text(r.status)]
   const when = text(r.updatedAt) || text(r.createdAt) || text(r.startsAt) || text(r.date)
   if (when) parts.push(formatDate(when))
-  if (Array.isArray(r.trackIds)) parts.push(`${r.trackIds.length} tracks`)
-  if (Array.isArray(r.members)) parts.push(`${r.members.length} members`)
+  if (Array.isArray(r.trackIds)) parts.push(countOf(r.trackIds.length, 'track'))
+  if (Array.isArray(r.members)) parts.push(countOf(r.members.length, 'member'))
   return parts.filter(Boolean).join(' · ')
 }
 
@@ -81,53 +81,14 @@ function Facts({ record }: { record: AnyRecord }) {
   )
 }
 
+/** A record of the service shown without its ids, flags and addresses. */
+function ReadableFacts({ record }: { record: AnyRecord }) {
+  const facts = readableFacts(record)
+  if (facts.length === 0) return null
+  return <Facts record={Object.fromEntries(facts)} />
+}
+
 const asRecords = (list: unknown) => (Array.isArray(list) ? (list as AnyRecord[]) : [])
-
-export function LibraryPage({ user }: { user: User | null | undefined }) {
-  const title = term(effectivePreset(user?.settings), 'library', 'Library')
-  return (
-    <div>
-      <PageHead eyebrow="Catalog" title={title} />
-      <Loaded options={queries.tracks()}>
-        {(tracks) => (tracks.length === 0 ? <EmptyState title="Your library is empty" text="Upload audio to start your catalog." /> : <TrackRows tracks={tracks} />)}
-      </Loaded>
-    </div>
-  )
-}
-
-export function VaelosPage({ user }: { user: User | null | undefined }) {
-  return (
-    <div>
-      <PageHead eyebrow="Catalog" title={term(effectivePreset(user?.settings), 'vaelos', 'Vaelos')} />
-      <Loaded options={queries.vaelos()}>
-        {(vaelos) => <RecordList items={asRecords(vaelos)} empty="No vaelos yet" route={(v) => pathFor({ kind: 'vaelo', id: text(v.id) }, { card: { kind: text(v.kind) } })} />}
-      </Loaded>
-    </div>
-  )
-}
-
-export function VaeloPage({ id }: { id: string }) {
-  const tracks = useQuery(queries.tracks()).data
-  return (
-    <Loaded options={queries.vaelo(id)}>
-      {(v) => {
-        const byId = new Map((tracks ?? []).map((t) => [t.id, t]))
-        const list = v.trackIds.map((tid) => byId.get(tid)).filter((t): t is Track => Boolean(t))
-        return (
-          <div>
-            <div className="mb-8 flex items-end gap-5">
-              <Artwork colors={v.cover} url={v.artworkUrl} size={132} rounded="rounded-xl" className="shadow-xl" />
-              <PageHead eyebrow={v.kind === 'project' ? 'project' : 'vaelo'} title={v.name}>
-                <span className="text-[12.5px] text-ink-3">{v.trackIds.length} tracks</span>
-              </PageHead>
-            </div>
-            {list.length === 0 ? <EmptyState title="No tracks in here yet" /> : <TrackRows tracks={list} />}
-          </div>
-        )
-      }}
-    </Loaded>
-  )
-}
 
 export function TrackPage({ id }: { id: string }) {
   return (
@@ -214,6 +175,9 @@ export function SettingsPage({ user }: { user: User | null | undefined }) {
     <div>
       <PageHead eyebrow="Account" title="Settings" />
       {user && <Facts record={{ Username: `@${user.username ?? ''}`, 'Display name': user.displayName ?? '', Email: user.email ?? '' }} />}
+      <div className="mt-6 max-w-[640px]">
+        <OfflineDownloadsCard />
+      </div>
       <button type="button" onClick={signOut} className="mt-5 h-9 rounded-lg border border-line bg-raised px-4 text-[13px] hover:bg-hover">
         Sign out
       </button>
@@ -231,7 +195,7 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
             {(p) => (
               <>
                 <PageHead eyebrow="Profile" title={text(p.displayName) || `@${p.username}`} />
-                <Facts record={p as AnyRecord} />
+                <ReadableFacts record={p as AnyRecord} />
               </>
             )}
           </Loaded>
@@ -247,7 +211,7 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
         </div>
       )
     case 'artist':
-      return <Loaded options={queries.artist(page.id)}>{(a) => <><PageHead eyebrow="Artist" title={titleOf(a as AnyRecord)} /><Facts record={a as AnyRecord} /></>}</Loaded>
+      return <Loaded options={queries.artist(page.id)}>{(a) => <><PageHead eyebrow="Artist" title={titleOf(a as AnyRecord)} /><ReadableFacts record={a as AnyRecord} /></>}</Loaded>
     case 'videos':
       return (
         <div>
@@ -256,7 +220,7 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
         </div>
       )
     case 'video':
-      return <Loaded options={queries.video(page.id)}>{(v) => <><PageHead eyebrow="Video" title={titleOf(v as AnyRecord)} /><Facts record={v as AnyRecord} /></>}</Loaded>
+      return <Loaded options={queries.video(page.id)}>{(v) => <><PageHead eyebrow="Video" title={titleOf(v as AnyRecord)} /><ReadableFacts record={v as AnyRecord} /></>}</Loaded>
     case 'inboxes':
       return (
         <div>

@@ -1,5 +1,6 @@
 import { keepPreviousData, useQuery } from '@tanstack/react-query'
 import { markKeysStale, queries, queryKeys, type User } from '../../service'
+import { installReachability } from '../../service/offline'
 import { ShellContext } from '../../kit/ShellContext'
 import { useStore } from '../../kit/useStore'
 import { Shell } from '../Shell'
@@ -10,7 +11,9 @@ import { workspaceStore } from '../workspace'
 import { ConnectScreen } from './ConnectScreen'
 import { LoadingScreen } from './LoadingScreen'
 import { ProfileSetup } from './ProfileSetup'
+import { rootView, waitForFeatures } from './rootView'
 import { useShellValue } from './ShellLink'
+import { Unreachable } from './Unreachable'
 import { useWindowKey } from './useWindowKey'
 
 const reloadMe = () => markKeysStale(queryKeys.me())
@@ -22,10 +25,26 @@ function SignedIn({ signOut, connect }: { signOut: () => void; connect: (key: st
   useStore(workspaceStore, (s) => s.generation)
   const [pathname, navigate] = useHashRoute()
   const shell = useShellValue(pathname, navigate, signOut)
+  const features = useQuery(queries.features())
   const user = me.data
+  const view = rootView(me)
 
-  if (me.isPending) return <LoadingScreen caption="Loading your library…" />
-  if (me.isSuccess && !user) {
+  if (view === 'loading') return <LoadingScreen caption="Loading your library…" />
+  if (view === 'unreachable') {
+    return (
+      <Unreachable
+        error={me.error}
+        retrying={me.fetchStatus === 'fetching'}
+        onRetry={() => {
+          // Ask the service now rather than at the next slower probe; the load follows its answer.
+          installReachability().checkNow()
+          void me.refetch()
+        }}
+        onSignOut={signOut}
+      />
+    )
+  }
+  if (view === 'reconnect') {
     return (
       <ConnectScreen
         invalidKey
@@ -36,7 +55,11 @@ function SignedIn({ signOut, connect }: { signOut: () => void; connect: (key: st
       />
     )
   }
-  if (!user || !user.onboarded) return <ProfileSetup onDone={reloadMe} />
+  if (view === 'setup' || !user) return <ProfileSetup onDone={reloadMe} />
+  // Never a false empty account: the shell opens once the member and the switches are known.
+  if (waitForFeatures({ hasData: features.data !== undefined, fetchStatus: features.fetchStatus })) {
+    return <LoadingScreen caption="Loading your library…" />
+  }
   return (
     <ShellContext.Provider value={shell}>
       <SignedInWindow user={user} />

@@ -6,6 +6,7 @@ import { Mark } from '../../kit/Mark'
 import { ShellContext } from '../../kit/ShellContext'
 import { openExternal } from '../../kit/openExternal'
 import { MediaSessionSync } from '../../playback'
+import { SyncStatusBar } from '../offline/SyncStatusBar'
 import { CalendarPage } from '../pages/RecordPages'
 import { useExternalLinks, useMemberAppearance } from '../systemIntegration'
 import { useHashRoute } from '../useHashRoute'
@@ -64,6 +65,7 @@ function SignedIn({ signOut, connect }: { signOut: () => void; connect: (key: st
       <CalendarWindow settings={me.data?.settings as Record<string, unknown> | null | undefined} />
       {/* The player is always empty here: the system controls show nothing and stay paused. */}
       <MediaSessionSync />
+      <SyncStatusBar />
     </ShellContext.Provider>
   )
 }

@@ -2,17 +2,28 @@ import { useMemo, type ReactNode } from 'react'
 import { TrackCommentsProvider, type TrackCommentsPanel } from '../../kit/TrackCommentsSlot'
 import { ingestSlots } from './ingest'
 import { librarySlots } from './library'
+import { offlineSlots } from './offline'
 import { playbackSlots } from './playback'
 import { settingsSlots } from './settings'
 import { sharingSlots } from './sharing'
-import type { RoomSlots, SidebarVaelosProps } from './types'
+import type { ComponentType } from 'react'
+import type { RoomPageKind, RoomPageProps, RoomSlots, SidebarVaelosProps } from './types'
 
 // The shell's places that the rooms fill, composed from one slot file per room.
 
-export const ROOM_SLOTS: readonly RoomSlots[] = [librarySlots, playbackSlots, ingestSlots, sharingSlots, settingsSlots]
+export const ROOM_SLOTS: readonly RoomSlots[] = [librarySlots, playbackSlots, ingestSlots, sharingSlots, settingsSlots, offlineSlots]
 
 function each<K extends keyof RoomSlots>(rooms: readonly RoomSlots[], key: K): NonNullable<RoomSlots[K]>[] {
   return rooms.flatMap((room) => (room[key] ? [room[key] as NonNullable<RoomSlots[K]>] : []))
+}
+
+/** The room page drawn for a route, if a room draws one. */
+export function roomPage(kind: string): ComponentType<RoomPageProps> | null {
+  for (const room of ROOM_SLOTS) {
+    const page = room.pages?.[kind as RoomPageKind]
+    if (page) return page
+  }
+  return null
 }
 
 export function SidebarVaeloList(props: SidebarVaelosProps) {

@@ -23,4 +23,13 @@ export interface RoomSlots {
   provider?: ComponentType<{ children: ReactNode }>
   /** The track page's Comments tab. */
   trackComments?: ComponentType<{ trackId: string }>
+  /** Pages a room draws for routes of its own, by page kind. */
+  pages?: Partial<Record<RoomPageKind, ComponentType<RoomPageProps>>>
+}
+
+export type RoomPageKind = 'library' | 'recents' | 'vaelos' | 'vaelo'
+
+export interface RoomPageProps {
+  /** The record the route names ("/vaelo/<id>"). */
+  id?: string
 }

@@ -1,0 +1,175 @@
+import { useEffect, useMemo, useState } from 'react'
+import { LayoutGrid, List, Play, Shuffle } from 'lucide-react'
+import { useQuery } from '@tanstack/react-query'
+import { queries, runApiMutation, NEUTRAL_ARTWORK, type Track } from '../../service'
+import { Artwork } from '../../kit/Artwork'
+import { Button } from '../../kit/Button'
+import { EmptyState } from '../../kit/EmptyState'
+import { LoadFailure } from '../../kit/LoadFailure'
+import { Eyebrow } from '../../kit/Eyebrow'
+import { uploadDialog } from '../../kit/openStore'
+import { term } from '../../kit/presets'
+import { pathFor } from '../../kit/routes'
+import { useShell } from '../../kit/ShellContext'
+import { cx } from '../../kit/cx'
+import { isFilterActive, smartRulesOf, type LibraryFilter } from '../filter/filter'
+import { createShownList } from '../filter/shownList'
+import { nextLibrarySort, type TrackSort } from '../filter/sort'
+import { EMPTY_SELECTION, pruneSelection, type Selection } from '../filter/selection'
+import { useMember, useTags, useTracks, useVaelos } from '../useLibrary'
+import { notifyError } from '../notices'
+import { VaeloCard } from '../vaelos/VaeloCard'
+import { ExportMenu } from './ExportMenu'
+import { FilterBar } from './FilterBar'
+import { SelectionRail } from './SelectionRail'
+import { TrackGrid } from './TrackGrid'
+import { TrackList, TrackPlaceholders } from './TrackList'
+import { playAll, shufflePlay } from './play'
+
+const START_SORT: TrackSort = { field: 'addedAt', dir: 'desc' }
+
+function SharedWithMe() {
+  const { Link } = useShell()
+  const shares = useQuery(queries.receivedShares()).data ?? []
+  if (shares.length === 0) return null
+  return (
+    <section className="mt-10">
+      <div className="mb-3 flex items-end justify-between">
+        <div>
+          <Eyebrow className="mb-1">Inbox</Eyebrow>
+          <h2 className="text-[18px] font-semibold">Shared with me</h2>
+        </div>
+        <Link to="/shared" className="text-[12.5px] text-ink-2 hover:text-ink">
+          See all
+        </Link>
+      </div>
+      <ul className="grid grid-cols-[repeat(auto-fill,minmax(220px,1fr))] gap-3">
+        {shares.slice(0, 6).map((s) => (
+          <li key={s.id}>
+            {/* A recipient opens the share itself; the item's own page belongs to its owner. */}
+            <Link to={`/shared/${encodeURIComponent(s.slug)}`} className="flex items-center gap-3 rounded-xl border border-line bg-surface p-3 hover:bg-hover">
+              <Artwork colors={s.target?.cover ?? NEUTRAL_ARTWORK} url={s.target?.artworkUrl} size={44} />
+              <span className="min-w-0">
+                <span className="block truncate text-[13px] font-medium text-ink">{s.target?.title || 'Untitled'}</span>
+                <span className="block truncate text-[12px] text-ink-3">
+                  {s.targetType} · from @{s.sharedByUsername}
+                </span>
+              </span>
+            </Link>
+          </li>
+        ))}
+      </ul>
+    </section>
+  )
+}
+
+export function LibraryPage() {
+  const { navigate } = useShell()
+  const { preset, notation } = useMember()
+  const { tracks, byId, loading, failed } = useTracks()
+  const { tags, byId: tagsById } = useTags()
+  const { vaelos } = useVaelos()
+  const [filter, setFilter] = useState<LibraryFilter>({})
+  const [sort, setSort] = useState<TrackSort>(START_SORT)
+  const [view, setView] = useState<'list' | 'grid'>('list')
+  const [selection, setSelection] = useState<Selection>(EMPTY_SELECTION)
+
+  // The preset's opening order and view, once per preset, not on every reload of the member.
+  useEffect(() => {
+    if (preset.library?.sort) setSort(preset.library.sort as TrackSort)
+    setView(preset.library?.view ?? 'list')
+  }, [preset.id]) // eslint-disable-line react-hooks/exhaustive-deps
+
+  const shownOf = useMemo(() => createShownList<Track>(), [])
+  const shown = shownOf(tracks, filter, sort)
+
+  // Tracks deleted elsewhere leave the selection.
+  useEffect(() => {
+    setSelection((s) => pruneSelection(s, new Set(byId.keys())))
+  }, [byId])
+
+  const saveSmart = async () => {
+    const name = window.prompt('Name this smart vaelo', 'Smart vaelo')
+    if (!name || !name.trim()) return
+    try {
+      const vaelo = await runApiMutation('createVaelo', [{ name: name.trim(), isSmart: true, smartRules: smartRulesOf(filter) }])
+      navigate(pathFor({ kind: 'vaelo', id: vaelo.id }))
+    } catch (error) {
+      notifyError(error, 'Could not create the smart vaelo.')
+    }
+  }
+
+  const active = isFilterActive(filter)
+  return (
+    <div>
+      <div className="mb-6 flex flex-wrap items-end justify-between gap-4">
+        <div className="min-w-0">
+          <Eyebrow className="mb-1.5">Catalog</Eyebrow>
+          <h1 className="truncate text-[26px] font-semibold tracking-tight">{term(preset, 'library', 'Library')}</h1>
+        </div>
+        <div className="flex items-center gap-2">
+          <Button variant="primary" disabled={shown.length === 0} onClick={() => playAll(shown)}>
+            <Play size={14} fill="currentColor" /> Play
+          </Button>
+          <Button disabled={shown.length === 0} onClick={() => shufflePlay(shown)}>
+            <Shuffle size={14} /> Shuffle
+          </Button>
+          {preset.clearanceMeta && <ExportMenu tracks={shown} name="catalog" />}
+          <div role="group" aria-label="View" className="flex rounded-lg border border-line p-0.5">
+            {(
+              [
+                ['list', 'List view', List],
+                ['grid', 'Grid view', LayoutGrid],
+              ] as const
+            ).map(([v, label, Icon]) => (
+              <button key={v} type="button" aria-label={label} aria-pressed={view === v} onClick={() => setView(v)} className={cx('flex h-8 w-8 items-center justify-center rounded-md', view === v ? 'bg-hover text-ink' : 'text-ink-3')}>
+                <Icon size={15} />
+              </button>
+            ))}
+          </div>
+        </div>
+      </div>
+      <FilterBar filter={filter} onChange={setFilter} tags={tags} tagsById={tagsById} preset={preset} shown={shown.length} onSaveSmart={saveSmart} />
+      {failed ? (
+        <LoadFailure error={failed.error} onRetry={failed.retry} />
+      ) : loading ? (
+        <TrackPlaceholders />
+      ) : shown.length === 0 ? (
+        active ? (
+          <EmptyState title="No tracks match those filters." text="Try removing a tag or clearing the search." />
+        ) : (
+          <EmptyState title="Your library is empty.">
+            <Button variant="primary" onClick={() => uploadDialog.openUpload()}>
+              Upload audio
+            </Button>
+          </EmptyState>
+        )
+      ) : view === 'grid' ? (
+        <TrackGrid tracks={shown} />
+      ) : (
+        <TrackList
+          tracks={shown}
+          tagsById={tagsById}
+          preset={preset}
+          notation={notation}
+          sort={sort}
+          onSort={(field) => setSort((s) => nextLibrarySort(s, field))}
+          selection={{ selection, setSelection }}
+        />
+      )}
+      {vaelos.length > 0 && (
+        <section className="mt-10">
+          <Eyebrow className="mb-1">Collections</Eyebrow>
+          <h2 className="mb-3 text-[18px] font-semibold">Vaelos</h2>
+          <div className="grid grid-cols-[repeat(auto-fill,minmax(240px,1fr))] gap-3">
+            {vaelos.map((v) => (
+              <VaeloCard key={v.id} vaelo={v} />
+            ))}
+          </div>
+        </section>
+      )}
+      <SharedWithMe />
+      <SelectionRail selection={selection} setSelection={setSelection} byId={byId} tags={tags} vaelos={vaelos} />
+    </div>
+  )
+}

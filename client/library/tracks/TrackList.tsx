@@ -1,0 +1,349 @@
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react'
+import { useVirtualizer } from '@tanstack/react-virtual'
+import { ArrowDown, ArrowUp, Check, Pause, Play } from 'lucide-react'
+import type { KeyNotation, Tag, Track } from '../../service'
+import { CLEARANCE_LABELS } from '../credits/labels'
+import { Artwork } from '../../kit/Artwork'
+import { useShell } from '../../kit/ShellContext'
+import { cx } from '../../kit/cx'
+import { formatDuration } from '../../kit/format'
+import { pathFor } from '../../kit/routes'
+import type { WorkflowPreset } from '../../kit/presets'
+import { keyLabel } from '../filter/camelot'
+import { clickSelect, EMPTY_SELECTION, selectAll, type Selection } from '../filter/selection'
+import type { TrackSort, TrackSortField } from '../filter/sort'
+import { carriesTracks, readTrackDrag, setTrackDrag } from '../vaelos/dragData'
+import { RowMenu, type RowContext } from './RowMenu'
+import { TrackWaveform, currentOf, usePlayer } from '../../playback'
+import { playList } from './play'
+import { deleteMany } from './actions'
+
+export const ROW_HEIGHT = 56
+
+export interface SelectionControl {
+  selection: Selection
+  setSelection: (s: Selection) => void
+}
+
+export interface TrackListProps {
+  tracks: readonly Track[]
+  tagsById: ReadonlyMap<string, Tag>
+  preset: WorkflowPreset
+  notation: KeyNotation
+  sort: TrackSort | null
+  /** Absent: the header does not sort (recents). */
+  onSort?: (field: TrackSortField) => void
+  /** Absent: rows have no selection boxes. */
+  selection?: SelectionControl
+  context?: RowContext
+  /** Present when rows may be reordered by dragging: drop before a shown position. */
+  onReorder?: (position: number, dragged: string[]) => void
+}
+
+function columns(preset: WorkflowPreset, selectable: boolean): string {
+  return [selectable ? '28px' : '', '36px', '40px', 'minmax(0,2.2fr)', 'minmax(0,1.4fr)', '96px', preset.musicalMeta ? '112px' : '', '56px', '36px']
+    .filter(Boolean)
+    .join(' ')
+}
+
+function HeaderCell({ label, field, sort, onSort, right }: { label: string; field?: TrackSortField; sort: TrackSort | null; onSort?: (f: TrackSortField) => void; right?: boolean }) {
+  const active = field && sort?.field === field
+  const content = (
+    <>
+      {label}
+      {active && (sort!.dir === 'asc' ? <ArrowUp size={12} aria-label="ascending" /> : <ArrowDown size={12} aria-label="descending" />)}
+    </>
+  )
+  const cls = cx('flex items-center gap-1 text-[11px] font-semibold tracking-wide text-ink-3 uppercase', right && 'justify-end', active && 'text-ink')
+  if (!field || !onSort) return <span className={cls}>{content}</span>
+  return (
+    <button type="button" className={cx(cls, 'hover:text-ink')} onClick={() => onSort(field)}>
+      {content}
+    </button>
+  )
+}
+
+export function TrackHeader({ preset, sort, onSort, selectable }: { preset: WorkflowPreset; sort: TrackSort | null; onSort?: (f: TrackSortField) => void; selectable: boolean }) {
+  return (
+    <div className="grid h-9 items-center gap-3 border-b border-line px-3" style={{ gridTemplateColumns: columns(preset, selectable) }} role="row">
+      {selectable && <span />}
+      <HeaderCell label="#" field="addedAt" sort={sort} onSort={onSort} right />
+      <span />
+      <HeaderCell label="Title" field="title" sort={sort} onSort={onSort} />
+      <HeaderCell label="Tags" sort={sort} />
+      {preset.clearanceMeta ? <HeaderCell label="Clearance" sort={sort} /> : <HeaderCell label="Status" field="status" sort={sort} onSort={onSort} />}
+      {preset.musicalMeta && <HeaderCell label="Key · BPM" field="bpm" sort={sort} onSort={onSort} right />}
+      <HeaderCell label="Time" field="duration" sort={sort} onSort={onSort} right />
+      <span />
+    </div>
+  )
+}
+
+interface RowProps {
+  track: Track
+  index: number
+  list: readonly Track[]
+  tagsById: ReadonlyMap<string, Tag>
+  preset: WorkflowPreset
+  notation: KeyNotation
+  selectable: boolean
+  selected: boolean
+  anySelected: boolean
+  onSelect: (id: string, shift: boolean) => void
+  dragIds: (id: string) => string[]
+  context: RowContext
+  dropLine: boolean
+}
+
+export const TrackRow = memo(function TrackRow(p: RowProps) {
+  const { Link } = useShell()
+  const { track, preset } = p
+  const [hover, setHover] = useState(false)
+  const current = usePlayer((s) => currentOf(s)?.id === track.id)
+  const playing = usePlayer((s) => currentOf(s)?.id === track.id && s.isPlaying)
+  const tags = track.tagIds ?? []
+  return (
+    <div
+      role="row"
+      data-testid="track-row"
+      data-track-id={track.id}
+      aria-selected={p.selectable ? p.selected : undefined}
+      draggable
+      onDragStart={(e) => setTrackDrag(e.dataTransfer, p.dragIds(track.id))}
+      onDoubleClick={() => playList(p.list, p.index)}
+      onMouseEnter={() => setHover(true)}
+      onMouseLeave={() => setHover(false)}
+      className={cx(
+        'group grid items-center gap-3 px-3 text-[13px]',
+        p.selected ? 'bg-accent-soft' : 'hover:bg-hover',
+        p.dropLine && 'shadow-[inset_0_2px_0_var(--color-accent)]',
+      )}
+      style={{ gridTemplateColumns: columns(preset, p.selectable), height: ROW_HEIGHT }}
+    >
+      {p.selectable && (
+        <button
+          type="button"
+          aria-label={p.selected ? 'Deselect' : 'Select'}
+          onClick={(e) => p.onSelect(track.id, e.shiftKey)}
+          className={cx(
+            'flex h-[18px] w-[18px] items-center justify-center rounded border',
+            p.selected ? 'border-accent bg-accent text-accent-ink' : 'border-line-strong',
+            p.selected || p.anySelected ? 'visible' : 'invisible group-hover:visible',
+          )}
+        >
+          {p.selected && <Check size={12} />}
+        </button>
+      )}
+      <span className="flex justify-end text-[12px] tabular-nums text-ink-3">
+        {hover || current ? (
+          <button type="button" aria-label={playing ? `Pause ${track.title}` : `Play ${track.title}`} onClick={() => playList(p.list, p.index)} className={current ? 'text-accent' : 'text-ink'}>
+            {playing ? <Pause size={14} fill="currentColor" /> : <Play size={14} fill="currentColor" />}
+          </button>
+        ) : (
+          p.index + 1
+        )}
+      </span>
+      <Artwork colors={track.artwork} url={track.artworkUrl} size={40} />
+      <span className="min-w-0">
+        <Link to={pathFor({ kind: 'track', id: track.id })} className={cx('block truncate font-medium hover:underline', current ? 'text-accent' : 'text-ink')} draggable={false}>
+          {track.title || 'Untitled'}
+        </Link>
+        <span className="flex items-center gap-1.5 truncate text-[12px] text-ink-3">
+          {track.isExplicit && <span className="rounded bg-hover px-1 text-[9.5px] font-bold text-ink-2" aria-label="Explicit">E</span>}
+          <span className="truncate">{track.artistName}</span>
+        </span>
+      </span>
+      <span className="flex min-w-0 items-center gap-1 overflow-hidden">
+        {hover || current ? (
+          <div className="h-7 w-full">
+            <TrackWaveform track={track} bars={56} list={p.list} index={p.index} />
+          </div>
+        ) : (
+          <>
+            {tags.slice(0, 3).map((id) => {
+              const tag = p.tagsById.get(id)
+              return (
+                <span key={id} className="inline-flex h-5 shrink-0 items-center gap-1 rounded-full border border-line px-1.5 text-[11px] text-ink-2">
+                  <span className="h-1.5 w-1.5 rounded-full" style={{ backgroundColor: tag?.color ?? 'var(--color-ink-3)' }} />
+                  <span className="max-w-[80px] truncate">{tag?.name ?? 'tag'}</span>
+                </span>
+              )
+            })}
+            {tags.length > 3 && <span className="text-[11px] text-ink-3">+{tags.length - 3}</span>}
+          </>
+        )}
+      </span>
+      <span className="truncate">
+        <span className="rounded-md bg-hover px-1.5 py-0.5 text-[11px] text-ink-2">
+          {preset.clearanceMeta ? CLEARANCE_LABELS[track.clearance?.status ?? 'unset'] ?? 'Not set' : track.status}
+        </span>
+      </span>
+      {preset.musicalMeta && (
+        <span className="text-right text-[12px] leading-tight">
+          <span className="block tabular-nums text-ink-2">{typeof track.analysis?.bpm === 'number' ? `${track.analysis.bpm} BPM` : '- BPM'}</span>
+          <span className="block truncate text-ink-3">{keyLabel(track.analysis, p.notation)}</span>
+        </span>
+      )}
+      <span className="text-right text-[12px] tabular-nums text-ink-3">{formatDuration(track.durationSeconds)}</span>
+      <RowMenu track={track} context={p.context} />
+    </div>
+  )
+})
+
+/** The scrolling element a list lives in: the page's main area, else the window. */
+function scrollParent(el: HTMLElement | null): HTMLElement | null {
+  for (let node = el?.parentElement; node; node = node.parentElement) {
+    const overflow = getComputedStyle(node).overflowY
+    if (overflow === 'auto' || overflow === 'scroll') return node
+  }
+  return null
+}
+
+/**
+ * The list view of every track page: a header and one row per shown track. Only the rows
+ * near the visible part of the page are rendered, so 50,000 tracks scroll like 50.
+ */
+export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, selection, context = {}, onReorder }: TrackListProps) {
+  const body = useRef<HTMLDivElement>(null)
+  const [scroller, setScroller] = useState<HTMLElement | null>(null)
+  const [margin, setMargin] = useState(0)
+  const [dropAt, setDropAt] = useState<number | null>(null)
+
+  useLayoutEffect(() => {
+    const parent = scrollParent(body.current)
+    setScroller(parent)
+    const measure = () => {
+      if (!body.current || !parent) return
+      setMargin(body.current.getBoundingClientRect().top - parent.getBoundingClientRect().top + parent.scrollTop)
+    }
+    measure()
+    const observer = new ResizeObserver(measure)
+    if (parent?.firstElementChild) observer.observe(parent.firstElementChild)
+    return () => observer.disconnect()
+  }, [])
+
+  const virtualizer = useVirtualizer({
+    count: tracks.length,
+    getScrollElement: () => scroller,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 8,
+    scrollMargin: margin,
+  })
+
+  const selected = selection?.selection.ids ?? EMPTY_SELECTION.ids
+  // The shown ids are read only when a row is chosen, not built on every keystroke.
+  const tracksRef = useRef(tracks)
+  tracksRef.current = tracks
+  const shownIds = () => tracksRef.current.map((t) => t.id)
+  const selectionRef = useRef(selection)
+  selectionRef.current = selection
+  const onSelect = useCallback((id: string, shift: boolean) => {
+    const s = selectionRef.current
+    if (s) s.setSelection(clickSelect(s.selection, id, shift, tracksRef.current.map((t) => t.id)))
+  }, [])
+  const dragIds = useCallback((id: string) => {
+    const s = selectionRef.current?.selection
+    return s && s.ids.has(id) && s.ids.size > 0 ? [...s.ids] : [id]
+  }, [])
+
+  const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
+    const target = e.target as HTMLElement
+    if (target.closest('input, textarea, select, [role="menu"]')) return
+    const s = selectionRef.current
+    if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'a' && s) {
+      e.preventDefault()
+      s.setSelection(selectAll(shownIds()))
+    } else if (e.key === 'Escape' && s && s.selection.ids.size > 0) {
+      s.setSelection(EMPTY_SELECTION)
+    } else if ((e.key === 'Delete' || e.key === 'Backspace') && s && s.selection.ids.size > 0) {
+      e.preventDefault()
+      void deleteMany([...s.selection.ids]).then((done) => done && s.setSelection(EMPTY_SELECTION))
+    } else if (e.key === 'Enter' && !target.closest('a, button')) {
+      const anchor = s?.selection.anchor
+      const at = anchor ? tracks.findIndex((t) => t.id === anchor) : 0
+      if (tracks.length > 0) playList(tracks, Math.max(0, at))
+    }
+  }
+
+  // While tracks are dragged over a reorderable list, the row under the pointer shows a line.
+  const dropProps = onReorder
+    ? {
+        onDragOver: (e: React.DragEvent<HTMLDivElement>) => {
+          if (!carriesTracks(e.dataTransfer)) return
+          e.preventDefault()
+          e.dataTransfer.dropEffect = 'move'
+          const top = body.current!.getBoundingClientRect().top
+          const at = Math.min(tracks.length, Math.max(0, Math.floor((e.clientY - top) / ROW_HEIGHT)))
+          setDropAt(at)
+        },
+        onDragLeave: (e: React.DragEvent<HTMLDivElement>) => {
+          if (!e.currentTarget.contains(e.relatedTarget as Node)) setDropAt(null)
+        },
+        onDrop: (e: React.DragEvent<HTMLDivElement>) => {
+          const ids = readTrackDrag(e.dataTransfer)
+          const at = dropAt
+          setDropAt(null)
+          if (ids.length === 0 || at === null) return
+          e.preventDefault()
+          onReorder(at, ids)
+        },
+      }
+    : {}
+
+  useEffect(() => {
+    if (!onReorder) setDropAt(null)
+  }, [onReorder])
+
+  const items = virtualizer.getVirtualItems()
+  return (
+    <div role="grid" aria-label="Tracks" aria-rowcount={tracks.length} onKeyDown={onKeyDown} className="rounded-xl border border-line bg-surface">
+      <TrackHeader preset={preset} sort={sort} onSort={onSort} selectable={Boolean(selection)} />
+      <div ref={body} {...dropProps} style={{ height: tracks.length * ROW_HEIGHT + (onReorder ? ROW_HEIGHT / 2 : 0), position: 'relative' }}>
+        {items.map((item) => {
+          const track = tracks[item.index]
+          return (
+            // Keyed by slot, not by track: a keystroke that changes the shown tracks updates the
+            // rendered rows in place instead of replacing every one of them.
+            <div key={item.index} style={{ position: 'absolute', top: 0, left: 0, right: 0, transform: `translateY(${item.start - margin}px)` }}>
+              <TrackRow
+                track={track}
+                index={item.index}
+                list={tracks}
+                tagsById={tagsById}
+                preset={preset}
+                notation={notation}
+                selectable={Boolean(selection)}
+                selected={selected.has(track.id)}
+                anySelected={selected.size > 0}
+                onSelect={onSelect}
+                dragIds={dragIds}
+                context={context}
+                dropLine={dropAt === item.index}
+              />
+            </div>
+          )
+        })}
+        {onReorder && (
+          <div
+            data-testid="drop-end"
+            className={cx('absolute right-0 left-0', dropAt === tracks.length && 'shadow-[inset_0_2px_0_var(--color-accent)]')}
+            style={{ top: tracks.length * ROW_HEIGHT, height: ROW_HEIGHT / 2 }}
+          />
+        )}
+      </div>
+    </div>
+  )
+}
+
+export function TrackPlaceholders() {
+  return (
+    <div className="rounded-xl border border-line bg-surface" aria-busy="true" aria-label="Loading tracks">
+      {Array.from({ length: 8 }, (_, i) => (
+        <div key={i} className="flex items-center gap-3 border-b border-line px-3 last:border-b-0" style={{ height: ROW_HEIGHT }}>
+          <span className="h-10 w-10 animate-pulse rounded-md bg-hover" />
+          <span className="h-3 w-1/3 animate-pulse rounded bg-hover" />
+        </div>
+      ))}
+    </div>
+  )
+}

@@ -1,0 +1,157 @@
+import { beforeEach, describe, expect, it } from 'vitest'
+import { AUDIO_INDEX_KEY, AUDIO_PINNED_KEY } from './audioLists'
+import { AUDIO_CACHE_NAME, AudioStore, storedAudioKey, type AudioStoreDeps } from './audioStore'
+import { MemoryCaches, MemoryStorage } from './memoryCaches'
+
+const url = (id: string, file = id) => `http://svc/api/media/${file}.wav?exp=1&sig=${Math.random()}`
+
+let caches: MemoryCaches
+let storage: MemoryStorage
+let online: boolean
+let fetched: string[]
+let status: number
+let revoked: string[]
+let made: number
+
+beforeEach(() => {
+  caches = new MemoryCaches()
+  storage = new MemoryStorage()
+  online = true
+  fetched = []
+  status = 200
+  revoked = []
+  made = 0
+})
+
+function store(deps: Partial<AudioStoreDeps> = {}) {
+  return new AudioStore({
+    caches: caches.asCacheStorage(),
+    storage: () => storage.asStorage(),
+    isOnline: () => online,
+    fetch: async (u) => {
+      fetched.push(u)
+      return new Response(status === 200 ? `audio of ${new URL(u).pathname}` : 'no', {
+        status,
+        headers: { 'Content-Type': 'audio/wav' },
+      })
+    },
+    createObjectURL: () => `blob:${++made}`,
+    revokeObjectURL: (u) => revoked.push(u),
+    ...deps,
+  })
+}
+
+const stored = async (id: string) => {
+  const response = await (await caches.open(AUDIO_CACHE_NAME)).match(storedAudioKey(id))
+  return response ? { type: response.headers.get('Content-Type'), text: await response.text() } : null
+}
+const list = (key: string) => JSON.parse(storage.getItem(key) ?? '[]')
+
+describe('resolving audio for the player', () => {
+  it('stores what it plays, then plays the copy offline; an unstored track offline is null', async () => {
+    const s = store()
+    expect(await s.resolveAudioSrc('t1', url('t1'))).toBe('blob:1')
+    expect(await stored('t1')).toEqual({ type: 'audio/wav', text: 'audio of /api/media/t1.wav' })
+    expect(s.has('t1')).toBe(true)
+    online = false
+    expect(await s.resolveAudioSrc('t1', url('t1'))).toBe('blob:2')
+    expect(await s.resolveAudioSrc('t2', url('t2'))).toBeNull()
+    expect(await s.resolveAudioSrc('t3', null)).toBeNull()
+    expect(fetched).toHaveLength(1)
+  })
+
+  it.each([
+    ['a refused answer', { status: 503 }],
+    ['a full disk', { full: true }],
+  ])('after %s plays the plain address and stores nothing', async (_n, c: { status?: number; full?: boolean }) => {
+    const s = store()
+    if (c.status) status = c.status
+    if (c.full) (await caches.open(AUDIO_CACHE_NAME)).failPuts = true
+    const address = url('t1')
+    expect(await s.resolveAudioSrc('t1', address)).toBe(address)
+    expect(s.has('t1')).toBe(false)
+    expect(await stored('t1')).toBeNull()
+  })
+
+  it('without Cache Storage hands back the address unchanged', async () => {
+    const s = store({ caches: null })
+    expect(await s.resolveAudioSrc('t1', 'http://svc/a')).toBe('http://svc/a')
+    await expect(s.download('t1', 'http://svc/a')).rejects.toThrow('Offline storage is unavailable here.')
+    storage.setItem(AUDIO_INDEX_KEY, '["t1"]')
+    storage.setItem(AUDIO_PINNED_KEY, '["t1"]')
+    const fresh = store({ caches: null })
+    expect(fresh.has('t1')).toBe(true)
+    await fresh.remove('t1')
+    expect([list(AUDIO_INDEX_KEY), list(AUDIO_PINNED_KEY)]).toEqual([[], []])
+  })
+
+  it('keeps the unpinned play cache at its bound and never evicts a pinned track', async () => {
+    const s = store({ playCacheLimit: 3 })
+    await s.download('p', url('p'))
+    for (const id of ['a', 'b', 'c', 'd']) await s.resolveAudioSrc(id, url(id))
+    expect(list(AUDIO_INDEX_KEY)).toEqual(['p', 'b', 'c', 'd'])
+    expect(await stored('a')).toBeNull()
+    expect(await stored('p')).not.toBeNull()
+  })
+
+  it('keeps six object addresses live, revoking the first made, and frees what the player releases', async () => {
+    const s = store()
+    for (let i = 0; i < 7; i++) await s.resolveAudioSrc('t1', url('t1'))
+    expect(revoked).toEqual(['blob:1'])
+    s.releaseAudioSrc('blob:7')
+    s.releaseAudioSrc('blob:7')
+    s.releaseAudioSrc('http://svc/not-ours')
+    expect(revoked).toEqual(['blob:1', 'blob:7'])
+  })
+
+  it('fetches a copy again when the file behind the track changed, keeping its pin', async () => {
+    const s = store()
+    await s.download('t1', url('t1', 'v1'))
+    expect(await s.resolveAudioSrc('t1', url('t1', 'v2'))).toBe('blob:1')
+    expect(await stored('t1')).toMatchObject({ text: 'audio of /api/media/v2.wav' })
+    expect(s.isPinned('t1')).toBe(true)
+    // Offline, the older copy still plays.
+    online = false
+    expect(await s.refresh('t1', url('t1', 'v3'))).toBe(false)
+    expect(await s.resolveAudioSrc('t1', url('t1', 'v3'))).toBe('blob:2')
+    expect(fetched).toHaveLength(2)
+  })
+})
+
+describe('explicit downloads', () => {
+  it.each([
+    ['no address', null, 200, 'This track has no audio to download.'],
+    ['a refused answer', 'http://svc/api/media/x.wav', 503, 'Download failed (503).'],
+  ])('fail with %s', async (_n, address, answer, text) => {
+    status = answer
+    const s = store()
+    await expect(s.download('t1', address)).rejects.toThrow(text)
+    expect(s.has('t1')).toBe(false)
+    expect(s.isPinned('t1')).toBe(false)
+  })
+
+  it('pins a copy that is already stored without fetching, and fetches one the system evicted', async () => {
+    const s = store()
+    await s.resolveAudioSrc('t1', url('t1'))
+    await s.download('t1', url('t1'))
+    expect(fetched).toHaveLength(1)
+    expect(s.isPinned('t1')).toBe(true)
+
+    // The index still names t2, but its copy is gone.
+    await s.resolveAudioSrc('t2', url('t2'))
+    await (await caches.open(AUDIO_CACHE_NAME)).delete(storedAudioKey('t2'))
+    await s.download('t2', url('t2'))
+    expect(fetched).toHaveLength(3)
+    expect(await stored('t2')).not.toBeNull()
+  })
+
+  it('remove unpins, forgets and deletes the copy; the lists survive a new window', async () => {
+    const s = store()
+    await s.download('t1', url('t1'))
+    await s.download('t2', url('t2'))
+    await s.remove('t1')
+    expect(await stored('t1')).toBeNull()
+    const next = store()
+    expect([next.has('t1'), next.has('t2'), next.isPinned('t2')]).toEqual([false, true, true])
+  })
+})

@@ -1,0 +1,184 @@
+import type { Page } from 'playwright-core'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { poll, seedKey, silentWav, startStack } from './harness'
+
+// Offline as a member meets it: changes made while the service is down wait, survive a
+// reload and replay in order once it answers again; stored audio follows the library.
+
+let stack: Awaited<ReturnType<typeof startStack>>
+beforeAll(async () => {
+  stack = await startStack()
+})
+afterAll(async () => {
+  await stack?.stop()
+})
+
+const OFFLINE = 'Offline - changes are saved and will sync when you reconnect'
+const bar = (page: Page) => page.getByTestId('sync-status')
+const barText = (page: Page) => bar(page).textContent({ timeout: 1000 }).catch(() => null)
+const autoSwitch = (page: Page) => page.getByRole('switch', { name: 'Automatically download for offline' })
+
+async function openSettings(key: string) {
+  const window = await stack.open()
+  await seedKey(window.page, key)
+  await window.page.evaluate(() => (location.hash = '#/settings'))
+  await poll(() => autoSwitch(window.page).isVisible()).toBe(true)
+  return window
+}
+
+describe('waiting changes', () => {
+  it('wait while the service is down, survive a reload and replay in order when it answers', async () => {
+    const key = await stack.service.addOnboardedMember('nomad')
+    const { page, context } = await openSettings(key)
+    expect(await autoSwitch(page).getAttribute('aria-checked')).toBe('false')
+    // Let the snapshot of this first visit be written.
+    await page.waitForTimeout(1500)
+
+    await stack.service.stop()
+    await autoSwitch(page).click()
+    await poll(() => barText(page)).toBe(`${OFFLINE} · 1 queued`)
+    await autoSwitch(page).click()
+    await poll(() => barText(page)).toBe(`${OFFLINE} · 2 queued`)
+    expect(await autoSwitch(page).getAttribute('aria-checked')).toBe('false')
+
+    await page.reload()
+    await poll(() => autoSwitch(page).isVisible()).toBe(true)
+    await poll(() => barText(page)).toBe(`${OFFLINE} · 2 queued`)
+
+    // The service comes back and answers slowly: the bar says what is going on.
+    const arrived: unknown[] = []
+    await context.route(
+      (url) => url.pathname === '/api/me',
+      async (route) => {
+        if (route.request().method() !== 'PATCH') return route.fallback()
+        arrived.push(route.request().postDataJSON())
+        await new Promise((ok) => setTimeout(ok, 1200))
+        return route.fallback()
+      },
+    )
+    await stack.service.start()
+    await poll(() => barText(page)).toBe('Syncing 2 changes…')
+    await poll(() => bar(page).count()).toBe(0)
+
+    // One after the other, in the order they were made: the service holds the second.
+    expect(arrived).toEqual([{ settings: { autoDownloadOffline: true } }, { settings: { autoDownloadOffline: false } }])
+    const { user } = await stack.service.call<{ user: { settings: Record<string, unknown> } }>(key, 'GET', '/api/me')
+    expect(user.settings.autoDownloadOffline).toBe(false)
+    expect(await page.evaluate(() => localStorage.getItem('vaelo-waiting-changes'))).toBeNull()
+    await context.close()
+  })
+})
+
+interface StoredCopy {
+  id: string
+  type: string | null
+  size: number
+}
+
+function storedCopies(page: Page): Promise<{ copies: StoredCopy[]; pinned: string[]; sources: Record<string, string> }> {
+  return page.evaluate(async () => {
+    const cache = await caches.open('vaelo-audio-v1')
+    const copies = []
+    for (const request of await cache.keys()) {
+      const response = await cache.match(request)
+      const blob = await response!.blob()
+      copies.push({ id: decodeURIComponent(request.url.split('/').pop()!), type: response!.headers.get('Content-Type'), size: blob.size })
+    }
+    return {
+      copies: copies.sort((a, b) => a.id.localeCompare(b.id)),
+      pinned: JSON.parse(localStorage.getItem('vaelo-audio-pinned') ?? '[]'),
+      sources: JSON.parse(localStorage.getItem('vaelo-audio-sources') ?? '{}'),
+    }
+  })
+}
+
+describe('stored audio', () => {
+  it('downloads the library when asked, and fetches a pinned track again after a new version', async () => {
+    const key = await stack.service.addOnboardedMember('keeper')
+    const first = await stack.service.uploadTrack(key, 'First light')
+    const second = await stack.service.uploadTrack(key, 'Second wind')
+    const { page, context } = await openSettings(key)
+
+    await autoSwitch(page).click()
+    await poll(async () => (await storedCopies(page)).pinned.sort()).toEqual([first.id, second.id].sort())
+    const before = await storedCopies(page)
+    expect(before.copies.map((c) => [c.id, c.type, c.size])).toEqual(
+      [first.id, second.id].sort().map((id) => [id, 'audio/wav', silentWav().byteLength]),
+    )
+
+    // A new version swaps the file under the same track id.
+    const form = new FormData()
+    form.append('file', new Blob([silentWav(2)], { type: 'audio/wav' }), 'First light v2.wav')
+    const res = await fetch(`${stack.service.origin}/api/tracks/${first.id}/versions`, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${key}` },
+      body: form,
+    })
+    expect(res.ok).toBe(true)
+    // The library reloads (here: a start without its saved copy) and names the new file.
+    await page.evaluate(
+      () => new Promise((ok) => Object.assign(indexedDB.deleteDatabase('vaelo-desktop-cache'), { onsuccess: ok, onerror: ok, onblocked: ok })),
+    )
+    await page.reload()
+    await poll(async () => (await storedCopies(page)).copies.find((c) => c.id === first.id)?.size).toBe(silentWav(2).byteLength)
+    const after = await storedCopies(page)
+    expect(after.pinned.sort()).toEqual([first.id, second.id].sort())
+    expect(after.sources[first.id]).not.toBe(before.sources[first.id])
+    expect(after.sources[second.id]).toBe(before.sources[second.id])
+    await context.close()
+  })
+})
+
+describe('played audio', () => {
+  it('keeps the 80 tracks played last, and plays a stored one offline from the device', async () => {
+    const key = await stack.service.addOnboardedMember('listener')
+    const titles = Array.from({ length: 81 }, (_, i) => `Take ${String(i).padStart(3, '0')}`)
+    const ids: string[] = new Array(titles.length)
+    await Promise.all(
+      Array.from({ length: 6 }, async (_, lane) => {
+        for (let i = lane; i < titles.length; i += 6) ids[i] = (await stack.service.uploadTrack(key, titles[i])).id
+      }),
+    )
+    const { page, context } = await stack.open()
+    await seedKey(page, key)
+    await page.evaluate(() => (location.hash = '#/library'))
+    const row = (title: string) => page.getByRole('button', { name: new RegExp(title) }).first()
+    await poll(() => row(titles[80]).isVisible()).toBe(true)
+    const index = () => page.evaluate(() => JSON.parse(localStorage.getItem('vaelo-audio-index') ?? '[]') as string[])
+    const playerSrc = () => page.evaluate(() => document.querySelector<HTMLAudioElement>('audio[data-vaelo-player]')?.src ?? '')
+
+    // Play each track once, in title order: each is stored as it plays.
+    for (let i = 0; i < titles.length; i++) {
+      await row(titles[i]).dispatchEvent('click')
+      await poll(async () => (await index()).includes(ids[i])).toBe(true)
+    }
+    const firstPlayed = ids[0]
+    const kept = await index()
+    expect(kept).toHaveLength(80)
+    expect(new Set([...kept, firstPlayed])).toEqual(new Set(ids))
+    const copies = await page.evaluate(async () => (await (await caches.open('vaelo-audio-v1')).keys()).length)
+    expect(copies).toBe(80)
+    await poll(playerSrc).toMatch(/^blob:/)
+    const title = (id: string) => titles[ids.indexOf(id)]
+
+    // The service goes away; the window notices with its next request.
+    await stack.service.stop()
+    try {
+      await row(title(kept[5])).dispatchEvent('click')
+      await poll(() => barText(page)).toBe(OFFLINE)
+      await poll(playerSrc).toMatch(/^blob:/)
+      const played = await playerSrc()
+      await row(title(kept[7])).dispatchEvent('click')
+      await poll(playerSrc).not.toBe(played)
+      expect(await playerSrc()).toMatch(/^blob:/)
+
+      // Not stored (played first, evicted since): the plain address, which cannot load.
+      await row(title(firstPlayed)).dispatchEvent('click')
+      await poll(playerSrc).toMatch(/^http/)
+      expect(await row(title(kept[1])).isVisible()).toBe(true)
+    } finally {
+      await stack.service.start()
+    }
+    await context.close()
+  }, 300_000)
+})
