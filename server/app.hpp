@@ -1,6 +1,7 @@
 #pragma once
 // What every handler can reach: the settings the server was started with, the database, the
 // object store and the signer of presigned addresses. One App per running server.
+#include "domain/attempt_limiter.hpp"
 #include "storage/objects.hpp"
 #include "storage/presign.hpp"
 #include "store/db.hpp"
@@ -38,6 +39,7 @@ struct App {
   Database db;
   ObjectStore objects;
   Presigner presigner;
+  AttemptLimiter sharePasswords;  // wrong link passwords, per link and visitor
   int boundPort = 0;
   bool loopbackOnly() const;
 };

@@ -12,7 +12,9 @@
 
 #include <build_settings.h>
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <signal.h>
 
 #include <cstdlib>
@@ -75,7 +77,19 @@ int serve(Config config) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  // One server owns a data folder: a second one would split the traffic and both would think
+  // the temporary files were theirs. The lock ends with the process, however it ends.
+  std::filesystem::create_directories(config.dataDir);
+  auto lockPath = config.dataDir / "serve.lock";
+  int lockFd = ::open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  if (lockFd < 0 || ::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+    std::cerr << "vaelo-server: another vaelo-server is already serving "
+              << std::filesystem::absolute(config.dataDir).string() << "\n";
+    return 1;
+  }
+
   App app(std::move(config));
+  app.objects.clearTemporaryFiles();
   Router router;
   registerAllRoutes(router);
   HttpServer server(app, router);

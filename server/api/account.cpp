@@ -56,6 +56,18 @@ void checkSettings(const nlohmann::json& settings) {
       if (!v.is_string()) badRequest("settings.epkSocials members must be texts.");
   }
   if (settings.dump().size() > 64 * 1024) badRequest("settings is too large.");
+  // Every text inside, known or not, follows the rules of every other text field.
+  auto checkTexts = [](const auto& self, const nlohmann::json& value, const std::string& path) -> void {
+    if (value.is_string()) checkText(path, value.get_ref<const std::string&>(), 64 * 1024);
+    if (value.is_object())
+      for (auto& [k, v] : value.items()) {
+        checkText(path + " key", k, 200);
+        self(self, v, path + "." + k);
+      }
+    if (value.is_array())
+      for (const auto& v : value) self(self, v, path);
+  };
+  checkTexts(checkTexts, settings, "settings");
 }
 
 // Blank texts clear a profile field (stored as null).

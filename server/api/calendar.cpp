@@ -68,7 +68,7 @@ struct EventFields {
 };
 
 EventFields readFields(Context& ctx, bool creating) {
-  auto f = ctx.fields();
+  auto f = creating ? ctx.createFields() : ctx.fields();
   EventFields e;
   if (creating || f.has("title")) {
     auto t = trimJs(f.requireText("title", 200));
@@ -139,7 +139,7 @@ void registerCalendarRoutes(Router& r) {
               e.client.value_or(std::nullopt), e.notes.value_or(std::nullopt), *e.remind, now, now)
         .run();
     ctx.send({{"event", loadEvent(*db, db->lastInsertRowId())}});
-  });
+  }, {.idempotent = true});
   r.patch("/api/calendar/{id}", [](Context& ctx) {
     auto e = readFields(ctx, false);
     auto db = ctx.app.db.lease();

@@ -3,6 +3,7 @@
 #include "api/access.hpp"
 #include "api/object_refs.hpp"
 #include "api/routes.hpp"
+#include "api/shares.hpp"
 #include "api/track_json.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
@@ -31,15 +32,25 @@ nlohmann::json commentJson(App& app, const std::string& origin, const Statement&
   return c;
 }
 
+// The track's row when the member may read and write its comments: a track of their library,
+// or one that reaches them through a live share (feedback on what was pitched).
+int64_t requireCommentableTrack(Context& ctx, Connection& db) {
+  auto scope = scopeOf(ctx);
+  const auto& uid = ctx.param("id");
+  if (auto id = findTrack(db, scope, uid)) return *id;
+  auto row = trackRowByUid(db, uid);
+  if (row && shareReachingTrack(db, ctx.me(), *row, uid)) return *row;
+  throw HttpError(404, "Track not found.");
+}
+
 std::optional<double> checkedTimestamp(std::optional<double> t) {
   if (t && (*t < 0 || *t > 24 * 3600)) badRequest("“timestampSeconds” must be a moment of the track.");
   return t;
 }
 
 void addComment(Context& ctx) {
-  auto scope = scopeOf(ctx);
   auto db = ctx.app.db.lease();
-  auto trackId = requireTrack(*db, scope, ctx.param("id"));
+  auto trackId = requireCommentableTrack(ctx, *db);
   std::string body;
   std::optional<double> timestamp;
   std::optional<std::string> voiceKey;
@@ -89,9 +100,8 @@ void addComment(Context& ctx) {
 
 void registerCommentRoutes(Router& r) {
   r.get("/api/tracks/{id}/comments", [](Context& ctx) {
-    auto scope = scopeOf(ctx);
     auto db = ctx.app.db.lease();
-    auto trackId = requireTrack(*db, scope, ctx.param("id"));
+    auto trackId = requireCommentableTrack(ctx, *db);
     auto& st = db->prepare(std::string(kCommentSelect) + "WHERE c.track_id = ? ORDER BY c.created_at, c.id");
     st.bind(trackId);
     auto list = nlohmann::json::array();
@@ -99,7 +109,7 @@ void registerCommentRoutes(Router& r) {
     while (st.step()) list.push_back(commentJson(ctx.app, origin, st));
     ctx.send({{"comments", list}});
   });
-  r.post("/api/tracks/{id}/comments", addComment, {.multipart = true});
+  r.post("/api/tracks/{id}/comments", addComment, {.multipart = true, .idempotent = true});
   // The author may delete a comment, and so may the owner of the track it sits on.
   r.del("/api/comments/{id}", [](Context& ctx) {
     auto scope = scopeOf(ctx);

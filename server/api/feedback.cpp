@@ -1,10 +1,9 @@
-// Feedback reports: subject, message, the page path and up to six screenshots, kept on disk.
+// Feedback reports: subject, message, the page path and up to six pictures, kept on disk.
 #include "api/pictures.hpp"
 #include "api/routes.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
 
-#include <fstream>
 
 namespace vaelo::server {
 
@@ -26,13 +25,10 @@ void registerFeedbackRoutes(Router& r) {
     nlohmann::json keys = nlohmann::json::array();
     for (auto* image : images) {
       if (image->size > kMaxPictureBytes) throw HttpError(413, "An image is too large (25 MB at most).");
-      std::ifstream in(image->temp, std::ios::binary);
-      std::string head(16, '\0');
-      in.read(head.data(), 16);
-      head.resize(static_cast<size_t>(in.gcount()));
-      auto type = pictureType(head);
-      if (type.empty()) throw HttpError(415, "Only pictures can be attached.");
-      auto key = ObjectStore::newKey(ctx.me().id, "feedback", type);
+      // Kept as given (BMP, HEIC, TIFF … whatever the screenshot tool made) and never served
+      // back, so its type needs no check.
+      auto type = ObjectStore::extensionOf(image->filename);
+      auto key = ObjectStore::newKey(ctx.me().id, "feedback", type.empty() ? "bin" : type);
       if (!ctx.app.objects.adopt(image->temp, key)) throw HttpError(507, "The server could not store an image.");
       image->temp.clear();
       keys.push_back(key);

@@ -201,6 +201,8 @@ void registerInboxRoutes(Router& r) {
   r.post("/api/inbox-submissions/{id}/save", [](Context& ctx) {
     auto scope = scopeOf(ctx);
     auto db = ctx.app.db.lease();
+    // Read and write in one transaction: two saves at once must make one track.
+    Transaction tx(*db);
     auto& st = db->prepare(
         "SELECT s.id, s.object_key, s.filename, s.file_format, s.file_size_bytes, s.saved_track_uid, s.name FROM "
         "inbox_submissions s JOIN inboxes i ON i.id = s.inbox_id WHERE s.uid = ? AND i.workspace_id IS ? AND "
@@ -213,9 +215,10 @@ void registerInboxRoutes(Router& r) {
     auto submitter = st.text(6);
     st.reset();
     if (saved)
-      if (auto row = findTrack(*db, scope, *saved))
+      if (auto row = findTrack(*db, scope, *saved)) {
+        tx.commit();
         return ctx.sendJsonText(trackAnswer(*db, ctx.app, ctx.origin(), scope, *row));
-    Transaction tx(*db);
+      }
     auto track = createTrack(*db, scope, ctx.me(), audio, durationOf(ctx.app, audio, std::nullopt), std::nullopt);
     auto& u = db->prepare("SELECT uid FROM tracks WHERE id = ?");
     u.bind(track);

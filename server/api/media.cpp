@@ -131,7 +131,14 @@ void storeObject(Context& ctx) {
   if (tooLarge) throw HttpError(413, "The upload is too large (2 GiB at most).");
   if (diskFailed) throw HttpError(507, "The server could not store the upload.");
   if (!complete) throw HttpError(400, "The upload was interrupted.");
-  if (!writer.commit(key)) throw HttpError(507, "The server could not store the upload.");
+  switch (writer.commit(key)) {
+    case ObjectStore::Publish::Done:
+      break;
+    case ObjectStore::Publish::Taken:
+      throw HttpError(409, "Something is already stored under that key; stored files never change. Ask for a new key.");
+    case ObjectStore::Publish::Failed:
+      throw HttpError(507, "The server could not store the upload.");
+  }
   ctx.send({{"ok", true}, {"size", writer.size()}});
 }
 

@@ -9,6 +9,7 @@
 #include "api/social.hpp"
 #include "api/track_json.hpp"
 #include "http/error.hpp"
+#include "http/json_in.hpp"
 #include "util/util.hpp"
 
 #include <fstream>
@@ -136,7 +137,12 @@ nlohmann::json attachmentJson(Connection& db, const Viewer& v, const RawAttachme
                                 {"durationSeconds", t.real(4)}};
         if (!t.isNull(3)) track["artworkUrl"] = mediaUrl(v.app, v.origin, t.view(3));
         out["track"] = std::move(track);
-        if (!expired && !t.isNull(5)) out["audioUrl"] = mediaUrl(v.app, v.origin, t.view(5), downloadName(t.view(0), t.view(6)));
+        if (!expired && !t.isNull(5)) {
+          // The address ends with the listening window, not a day later.
+          std::optional<int64_t> notAfter;
+          if (expires) notAfter = unixFromIso(*expires);
+          out["audioUrl"] = v.origin + v.app.presigner.mediaPath(t.view(5), downloadName(t.view(0), t.view(6)), notAfter);
+        }
       } else {
         expired = true;
       }
@@ -485,7 +491,7 @@ void sendMessage(Context& ctx) {
   if (ctx.isMultipart()) {
     auto* text = ctx.form().text("payload");
     if (!text) badRequest("The form needs its “payload” part.");
-    payload = nlohmann::json::parse(*text, nullptr, false);
+    payload = parseOutsideJson(*text, "“payload”");
     if (payload.is_discarded() || !payload.is_object()) badRequest("“payload” must be the JSON text of an object.");
   } else {
     payload = ctx.json();
@@ -851,7 +857,7 @@ void registerMessageRoutes(Router& r) {
   r.post("/api/conversations", createGroup);
   r.patch("/api/conversations/{id}", updateConversation);
   r.get("/api/messages/unread", unreadMessages);
-  r.post("/api/messages", sendMessage, {.multipart = true});
+  r.post("/api/messages", sendMessage, {.multipart = true, .idempotent = true});
   r.patch("/api/messages/{id}", editMessage);
   r.del("/api/messages/{id}", deleteMessage);
   r.post("/api/messages/{id}/pin", [](Context& ctx) { setPinned(ctx, true); });

@@ -223,8 +223,14 @@ std::string referralCode(Connection& db, int64_t me) {
     st.reset();
     return code;
   }
-  auto code = randomToken(8);
-  db.prepare("INSERT INTO referral_codes (user_id, code, created_at) VALUES (?, ?, ?)").bind(me, code, nowIso()).run();
+  // Concurrent first reads: one conditional insert wins, everyone reads the winner's code.
+  db.prepare("INSERT OR IGNORE INTO referral_codes (user_id, code, created_at) VALUES (?, ?, ?)")
+      .bind(me, randomToken(8), nowIso())
+      .run();
+  st.bind(me);
+  if (!st.step()) throw std::runtime_error("referral code vanished");
+  auto code = st.text(0);
+  st.reset();
   return code;
 }
 

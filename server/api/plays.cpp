@@ -2,6 +2,7 @@
 #include "api/plays.hpp"
 #include "api/access.hpp"
 #include "api/routes.hpp"
+#include "api/shares.hpp"
 #include "api/track_json.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
@@ -60,10 +61,20 @@ void registerPlayRoutes(Router& r) {
   r.post("/api/tracks/{id}/play", [](Context& ctx) {
     auto scope = scopeOf(ctx);
     auto db = ctx.app.db.lease();
-    auto trackId = requireTrack(*db, scope, ctx.param("id"));
-    db->prepare("INSERT INTO plays (track_id, listener_id, played_at) VALUES (?, ?, ?)")
-        .bind(trackId, ctx.me().id, nowIso())
-        .run();
+    const auto& uid = ctx.param("id");
+    if (auto trackId = findTrack(*db, scope, uid)) {
+      db->prepare("INSERT INTO plays (track_id, listener_id, played_at) VALUES (?, ?, ?)")
+          .bind(*trackId, ctx.me().id, nowIso())
+          .run();
+      return ctx.ok();
+    }
+    // A track that reaches the member through a live share: the play is the share's.
+    auto row = trackRowByUid(*db, uid);
+    auto share = row ? shareReachingTrack(*db, ctx.me(), *row, uid) : std::nullopt;
+    if (!share) throw HttpError(404, "Track not found.");
+    Transaction tx(*db);
+    countPlay(*db, *share, *row, ctx.me().id);
+    tx.commit();
     ctx.ok();
   });
   r.get("/api/tracks/{id}/plays", [](Context& ctx) {

@@ -34,6 +34,7 @@ void registerAllRoutes(Router& router) {
   registerPageRoutes(router);
   registerWorkspaceRoutes(router);
   registerShareRoutes(router);
+  registerShareViewRoutes(router);
   registerSharePageRoutes(router);
   registerMessageRoutes(router);
   registerNotificationRoutes(router);

@@ -20,6 +20,7 @@ void registerMediaRoutes(Router& router);     // media.cpp: presigned GET with r
 void registerPageRoutes(Router& router);      // pages.cpp: small HTML pages, update downloads
 void registerWorkspaceRoutes(Router& router);     // workspaces.cpp
 void registerShareRoutes(Router& router);         // shares.cpp: shares, saves and plays through them
+void registerShareViewRoutes(Router& router);     // share_view.cpp: a shared item as a member opens it
 void registerSharePageRoutes(Router& router);     // share_page.cpp: the landing page /s/<slug>
 void registerMessageRoutes(Router& router);       // messages.cpp: conversations and messages
 void registerNotificationRoutes(Router& router);  // notifications.cpp

@@ -292,10 +292,18 @@ void unlockShare(Context& ctx) {
   httplib::Params params;
   httplib::detail::parse_query_text(raw, params);
   auto it = params.find("password");
+  // Guesses are slowed per browser (its cookie), or per address for one that keeps none.
+  auto known = cookie(ctx.req, kVisitorCookie);
+  auto guesser = plainToken(known) ? known : "ip:" + ctx.req.remote_addr;
   auto visitor = visitorOf(ctx);
   if (!share->passwordHash) return redirect(ctx, 303, "/s/" + share->slug);
-  if (it == params.end() || !checkPassword(trimJs(it->second), *share->passwordHash))
-    return passwordPage(ctx, *share, true);
+  try {
+    checkSharePassword(ctx.app, *share, guesser, it == params.end() ? std::string() : it->second);
+  } catch (const HttpError& e) {
+    if (e.status() != 429) return passwordPage(ctx, *share, true);
+    for (const auto& [name, value] : e.headers()) ctx.res.set_header(name, value);
+    return refuse(ctx, 429, "Too many tries", e.what());
+  }
   ctx.res.set_header("Set-Cookie", unlockCookieName(*share) + "=" + unlockToken(ctx, *share, visitor) + "; Path=/s/" +
                                        share->slug + "; Max-Age=86400; HttpOnly; SameSite=Lax");
   redirect(ctx, 303, "/s/" + share->slug);
@@ -323,12 +331,15 @@ std::optional<std::pair<ShareRecord, int64_t>> visitorTrack(Context& ctx) {
   throw HttpError(404, "Not found.");
 }
 
-void redirectToAudio(Context& ctx, int64_t row, bool download) {
+void redirectToAudio(Context& ctx, const ShareRecord& s, int64_t row, bool download) {
   auto db = ctx.app.db.lease();
   auto& st = db->prepare("SELECT audio_key, title, file_format FROM tracks WHERE id = ?");
   st.bind(row);
   if (!st.step() || st.isNull(0)) throw HttpError(404, "Not found.");
-  auto url = ctx.app.presigner.mediaPath(st.view(0), downloadName(st.view(1), st.view(2)));
+  // The address ends with the share at the latest.
+  std::optional<int64_t> notAfter;
+  if (s.expiresAt) notAfter = unixFromIso(*s.expiresAt);
+  auto url = ctx.app.presigner.mediaPath(st.view(0), downloadName(st.view(1), st.view(2)), notAfter);
   st.reset();
   if (download) url += "&download=1";
   redirect(ctx, 302, url);
@@ -341,7 +352,7 @@ void registerSharePageRoutes(Router& r) {
   r.post("/s/{slug}", unlockShare, {.auth = false, .stream = true});
   r.get("/s/{slug}/audio/{trackId}", [](Context& ctx) {
     auto found = visitorTrack(ctx);
-    redirectToAudio(ctx, found->second, false);
+    redirectToAudio(ctx, found->first, found->second, false);
   }, {.auth = false});
   r.get("/s/{slug}/download/{trackId}", [](Context& ctx) {
     auto found = visitorTrack(ctx);
@@ -350,7 +361,7 @@ void registerSharePageRoutes(Router& r) {
       auto db = ctx.app.db.lease();
       countDownload(*db, found->first, found->second);
     }
-    redirectToAudio(ctx, found->second, true);
+    redirectToAudio(ctx, found->first, found->second, true);
   }, {.auth = false});
   r.post("/s/{slug}/play/{trackId}", [](Context& ctx) {
     auto found = visitorTrack(ctx);

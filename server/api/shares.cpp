@@ -5,6 +5,7 @@
 #include "api/routes.hpp"
 #include "api/social.hpp"
 #include "api/track_json.hpp"
+#include "domain/attempt_limiter.hpp"
 #include "domain/filter.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
@@ -235,6 +236,13 @@ void createShare(Context& ctx) {
   ctx.send({{"share", shareJson(ctx, *db, *created, nowIso(), std::nullopt, s.followUpDays)}});
 }
 
+}  // namespace
+
+nlohmann::json shareJsonOf(Context& ctx, Connection& db, int64_t shareId) {
+  auto list = shareList(ctx, db, "s.id = ?", shareId);
+  return list.empty() ? nlohmann::json(nullptr) : list[0];
+}
+
 // Tracks a member reaches through a live share, with the share that gives access to it.
 std::optional<ShareRecord> receivedShareOf(Connection& db, int64_t memberId, std::string_view trackUid,
                                            bool& streamOnly) {
@@ -264,6 +272,28 @@ std::optional<ShareRecord> receivedShareOf(Connection& db, int64_t memberId, std
   return std::nullopt;
 }
 
+std::optional<ShareRecord> shareReachingTrack(Connection& db, const Member& member, int64_t trackRowId,
+                                              std::string_view trackUid) {
+  auto& st = db.prepare(std::string("SELECT ") + kShareColumns +
+                        " FROM shares s WHERE s.revoked_at IS NULL AND (s.expires_at IS NULL OR s.expires_at > ?1) "
+                        "AND s.owner_id != ?2 AND (s.target_type = 'vaelo' OR s.target_uid = ?3) AND ("
+                        "s.recipient_id = ?2 "
+                        "OR (s.recipient_id IS NULL AND s.kind != 'attachment' AND EXISTS (SELECT 1 FROM "
+                        "share_visitors v WHERE v.share_id = s.id AND v.visitor = ?4)) "
+                        "OR (s.kind = 'attachment' AND EXISTS (SELECT 1 FROM message_attachments a JOIN messages m ON "
+                        "m.id = a.message_id JOIN conversation_members cm ON cm.conversation_id = m.conversation_id AND "
+                        "cm.user_id = ?2 AND cm.left_at IS NULL WHERE a.share_id = s.id))) ORDER BY s.id DESC");
+  st.bind(nowIso(), member.id, trackUid, memberVisitor(member));
+  std::vector<ShareRecord> shares;
+  while (st.step()) shares.push_back(readShare(st));
+  for (const auto& s : shares) {
+    if (s.targetType == "track") return s;
+    for (auto row : shareTrackRows(db, s))
+      if (row == trackRowId) return s;
+  }
+  return std::nullopt;
+}
+
 std::optional<int64_t> trackRowByUid(Connection& db, std::string_view uid) {
   auto& st = db.prepare("SELECT id FROM tracks WHERE uid = ?");
   st.bind(uid);
@@ -273,8 +303,43 @@ std::optional<int64_t> trackRowByUid(Connection& db, std::string_view uid) {
   return id;
 }
 
+std::string memberVisitor(const Member& member) { return "m:" + member.uid; }
+
+bool isAdmitted(Connection& db, const ShareRecord& s, const std::string& visitor) {
+  auto& seen = db.prepare("SELECT 1 FROM share_visitors WHERE share_id = ? AND visitor = ?");
+  seen.bind(s.id, visitor);
+  bool known = seen.step();
+  seen.reset();
+  return known;
+}
+
+HttpError passwordRequired(const std::string& message) {
+  HttpError e(401, message);
+  e.with("passwordRequired", true);
+  return e;
+}
+
+void checkSharePassword(App& app, const ShareRecord& s, const std::string& visitor, const std::string& password) {
+  if (!s.passwordHash) return;
+  auto key = s.slug + "|" + visitor;
+  auto now = secondsNow();
+  if (auto wait = app.sharePasswords.wait(key, now)) {
+    auto n = std::to_string(*wait);
+    HttpError e(429, "Too many wrong passwords. Wait " + n + (*wait == 1 ? " second" : " seconds") +
+                         " and try again.");
+    e.header("Retry-After", n);
+    throw e;
+  }
+  if (!checkPassword(trimJs(password), *s.passwordHash)) {
+    app.sharePasswords.fail(key, now);
+    throw passwordRequired("That password isn’t right.");
+  }
+  app.sharePasswords.succeed(key);
+}
+
 // The share behind a slug, as the member may use it: to them, or a link they may open.
-ShareRecord requireShareAccess(Context& ctx, Connection& db, std::string_view slug) {
+ShareRecord requireShareAccess(Context& ctx, Connection& db, std::string_view slug,
+                               const std::optional<std::string>& password) {
   auto s = findShareBySlug(db, slug);
   if (!s) throw HttpError(404, "This share doesn’t exist.");
   if (s->revoked()) throw HttpError(410, "This share was revoked.");
@@ -296,13 +361,14 @@ ShareRecord requireShareAccess(Context& ctx, Connection& db, std::string_view sl
     if (!member) throw HttpError(404, "This share doesn’t exist.");
     return *s;
   }
+  auto visitor = memberVisitor(me);
+  // A member admitted once (after the password, when there is one) stays admitted.
+  if (isAdmitted(db, *s, visitor)) return *s;
   if (s->passwordHash) {
-    auto f = ctx.fields();
-    auto pw = f.text("password", 200);
-    if (!pw || !checkPassword(trimJs(*pw), *s->passwordHash))
-      throw HttpError(403, "This link is password protected.");
+    if (!password) throw passwordRequired("This link is password protected.");
+    checkSharePassword(ctx.app, *s, visitor, *password);
   }
-  if (!admitVisitor(db, *s, "m:" + me.uid)) throw HttpError(403, "This link has reached its limit of people.");
+  if (!admitVisitor(db, *s, visitor)) throw HttpError(403, "This link has reached its limit of people.");
   return *s;
 }
 
@@ -313,6 +379,8 @@ int64_t requireTrackInShare(Connection& db, const ShareRecord& s, std::string_vi
       if (r == *row) return *row;
   throw HttpError(404, "That track isn’t part of this share.");
 }
+
+namespace {
 
 void saveReceivedTrack(Context& ctx) {
   auto scope = scopeOf(ctx);
@@ -334,7 +402,7 @@ void saveReceivedTrack(Context& ctx) {
 void saveSharedTrack(Context& ctx) {
   auto scope = scopeOf(ctx);
   auto db = ctx.app.db.lease();
-  auto share = requireShareAccess(ctx, *db, ctx.param("slug"));
+  auto share = requireShareAccess(ctx, *db, ctx.param("slug"), ctx.fields().text("password", 200));
   auto row = requireTrackInShare(*db, share, ctx.param("trackId"));
   if (share.ownerId == ctx.me().id) badRequest("That track is already in your library.");
   if (!share.canDownload()) throw HttpError(403, "This share is stream only, so it can’t be saved. Ask for download access.");
@@ -347,7 +415,7 @@ void saveSharedTrack(Context& ctx) {
 void saveSharedVaelo(Context& ctx) {
   auto scope = scopeOf(ctx);
   auto db = ctx.app.db.lease();
-  auto share = requireShareAccess(ctx, *db, ctx.param("slug"));
+  auto share = requireShareAccess(ctx, *db, ctx.param("slug"), ctx.fields().text("password", 200));
   if (share.targetType != "vaelo") badRequest("This share is not a vaelo.");
   if (share.ownerId == ctx.me().id) badRequest("That vaelo is already yours.");
   if (!share.canDownload()) throw HttpError(403, "This share is stream only, so it can’t be saved. Ask for download access.");
@@ -397,7 +465,7 @@ void saveSharedVaelo(Context& ctx) {
 
 void recordSharePlay(Context& ctx) {
   auto db = ctx.app.db.lease();
-  auto share = requireShareAccess(ctx, *db, ctx.param("slug"));
+  auto share = requireShareAccess(ctx, *db, ctx.param("slug"), ctx.fields().text("password", 200));
   auto row = requireTrackInShare(*db, share, ctx.param("trackId"));
   Transaction tx(*db);
   if (share.ownerId != ctx.me().id) countPlay(*db, share, row, ctx.me().id);
@@ -535,23 +603,15 @@ std::vector<int64_t> shareTrackRows(Connection& db, const ShareRecord& s) {
 }
 
 bool admitVisitor(Connection& db, const ShareRecord& s, const std::string& visitor) {
-  auto& seen = db.prepare("SELECT 1 FROM share_visitors WHERE share_id = ? AND visitor = ?");
-  seen.bind(s.id, visitor);
-  bool known = seen.step();
-  seen.reset();
-  if (known) return true;
-  if (s.maxUses) {
-    auto& count = db.prepare("SELECT COUNT(*) FROM share_visitors WHERE share_id = ?");
-    count.bind(s.id);
-    count.step();
-    auto n = count.i64(0);
-    count.reset();
-    if (n >= *s.maxUses) return false;
-  }
-  db.prepare("INSERT OR IGNORE INTO share_visitors (share_id, visitor, first_seen_at) VALUES (?, ?, ?)")
-      .bind(s.id, visitor, nowIso())
+  // One statement checks the limit and records the visitor, so people opening a link at the
+  // same moment can never squeeze past its limit together.
+  db.prepare(
+        "INSERT OR IGNORE INTO share_visitors (share_id, visitor, first_seen_at) SELECT ?1, ?2, ?3 WHERE ?4 IS NULL "
+        "OR (SELECT COUNT(*) FROM share_visitors WHERE share_id = ?1) < ?4 OR EXISTS (SELECT 1 FROM share_visitors "
+        "WHERE share_id = ?1 AND visitor = ?2)")
+      .bind(s.id, visitor, nowIso(), s.maxUses)
       .run();
-  return true;
+  return isAdmitted(db, s, visitor);
 }
 
 void countOpen(Connection& db, const ShareRecord& s) {
@@ -609,7 +669,7 @@ int64_t saveFromShare(Connection& db, const ShareRecord& share, int64_t trackRow
 }
 
 void registerShareRoutes(Router& r) {
-  r.post("/api/shares", createShare);
+  r.post("/api/shares", createShare, {.idempotent = true});
   r.get("/api/shares", [](Context& ctx) {
     auto box = ctx.query("box").value_or("received");
     auto db = ctx.app.db.lease();

@@ -5,6 +5,7 @@
 // feed post be listened to. All of them open through the landing page "/s/<slug>".
 #include "api/access.hpp"
 #include "app.hpp"
+#include "http/error.hpp"
 #include "store/db.hpp"
 
 #include <nlohmann/json.hpp>
@@ -80,5 +81,30 @@ void countDownload(Connection& db, const ShareRecord& share, int64_t trackRowId)
 int64_t saveFromShare(Connection& db, const ShareRecord& share, int64_t trackRowId, const Member& saver,
                       const Scope& to);
 std::string actorName(const std::optional<int64_t>& memberId, Connection& db);
+
+// The `Share` record as the lists show it.
+nlohmann::json shareJsonOf(Context& ctx, Connection& db, int64_t shareId);
+
+// A member as a visitor of a link ("m:<uid>"); browsers on the landing page are cookies.
+std::string memberVisitor(const Member& member);
+bool isAdmitted(Connection& db, const ShareRecord& share, const std::string& visitor);
+// 401 {"error", "passwordRequired": true}.
+HttpError passwordRequired(const std::string& message);
+// Checks a link password, slowing down a visitor who keeps guessing wrong (429 with
+// Retry-After); a wrong password is passwordRequired.
+void checkSharePassword(App& app, const ShareRecord& share, const std::string& visitor, const std::string& password);
+
+// The share behind a slug as the member may use it: the owner, the recipient member, the
+// members of the conversation of a vaelo attachment, and for a link any member within its
+// people limit, once past its password (given here, or earlier). 404 for anyone else, 410
+// when revoked or expired.
+ShareRecord requireShareAccess(Context& ctx, Connection& db, std::string_view slug,
+                               const std::optional<std::string>& password);
+int64_t requireTrackInShare(Connection& db, const ShareRecord& share, std::string_view trackUid);
+std::optional<int64_t> trackRowByUid(Connection& db, std::string_view uid);
+// A live share through which the member (not its owner) reaches the track: as its recipient,
+// an admitted member of a link, or a member of the conversation of a vaelo attachment.
+std::optional<ShareRecord> shareReachingTrack(Connection& db, const Member& member, int64_t trackRowId,
+                                              std::string_view trackUid);
 
 }  // namespace vaelo::server

@@ -45,7 +45,7 @@ void registerTagRoutes(Router& r) {
   });
   r.post("/api/tags", [](Context& ctx) {
     auto scope = scopeOf(ctx);
-    auto f = ctx.fields();
+    auto f = ctx.createFields();
     auto name = trimJs(f.requireText("name", 100));
     if (name.empty()) badRequest("A tag needs a name.");
     auto category = trimJs(f.text("category", 40).value_or("custom"));
@@ -73,7 +73,7 @@ void registerTagRoutes(Router& r) {
     nlohmann::json tag = {{"id", uid}, {"name", name}, {"category", category}};
     if (color && *color) tag["color"] = **color;
     ctx.send({{"tag", tag}});
-  });
+  }, {.idempotent = true});
 }
 
 }  // namespace vaelo::server

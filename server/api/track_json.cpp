@@ -6,9 +6,16 @@
 namespace vaelo::server {
 
 std::string downloadName(std::string_view title, std::string_view format) {
+  // The interface's base-name rule for saved assets: ASCII letters, digits, "_", "-" and
+  // white space survive, the rest goes ("Mix #2 (final)!" → "Mix 2 final").
   std::string base;
-  for (char c : title)
-    if (c != '/' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) base.push_back(c);
+  for (char c : title) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (keep) base.push_back(c);
+    else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') base.push_back(' ');
+  }
+  auto first = base.find_first_not_of(' ');
+  base = first == std::string::npos ? std::string() : base.substr(first, base.find_last_not_of(' ') - first + 1);
   if (base.empty()) base = "track";
   if (!format.empty()) base += "." + lowerAscii(format);
   return base;

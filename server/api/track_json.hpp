@@ -32,7 +32,8 @@ std::string trackListAnswer(Statement& st, App& app, const std::string& origin,
                             const std::unordered_map<int64_t, std::string>& alternates);
 // {"track": …} for one track row.
 std::string trackAnswer(Connection& db, App& app, const std::string& origin, const Scope& scope, int64_t trackId);
-// A download name "<title>.<ext>" safe for a header.
+// "<base name>.<ext>": the title by the interface's rule for saved assets ("track" when nothing
+// is left), so the name inside a signed address is the one the member would save.
 std::string downloadName(std::string_view title, std::string_view format);
 std::string mediaUrl(App& app, const std::string& origin, std::string_view key, std::string_view name = "");
 

@@ -7,6 +7,7 @@
 #include "api/track_fields.hpp"
 #include "api/track_json.hpp"
 #include "http/error.hpp"
+#include "http/json_in.hpp"
 #include "util/util.hpp"
 
 #include <cstring>
@@ -51,12 +52,14 @@ std::string titleFromFilename(const std::string& filename) {
 
 void presign(Context& ctx) {
   auto key = ObjectStore::memberKey(ctx.me().id, ctx.fields().requireText("key", 400));
+  // Stored files never change, so a key already in use can't be written again.
+  if (ctx.app.objects.exists(key)) throw HttpError(409, "That storage key is already in use; choose another.");
   ctx.send({{"url", ctx.origin() + ctx.app.presigner.uploadPath(key)}, {"key", ctx.fields().requireText("key", 400)}});
 }
 
 void finalize(Context& ctx) {
   auto scope = scopeOf(ctx);
-  auto f = ctx.fields();
+  auto f = ctx.createFields();
   auto audio = takeUpload(ctx, "audio", true);
   auto measured = f.number("durationSeconds");
   std::optional<std::string> peaks;
@@ -72,7 +75,7 @@ void multipartUpload(Context& ctx) {
   auto& form = ctx.form();
   std::optional<std::string> peaks;
   if (const auto* p = form.text("peaks"); p && !p->empty()) {
-    auto parsed = nlohmann::json::parse(*p, nullptr, false);
+    auto parsed = parseOutsideJson(*p, "“peaks”");
     if (parsed.is_discarded()) badRequest("“peaks” must be the JSON text of a list of numbers.");
     peaks = peaksJson(parsed);
   }
@@ -110,7 +113,7 @@ StoredAudio takeUpload(Context& ctx, const std::string& prefix, bool audioOnly) 
     audio.size = file->size;
     audio.format = ext;
   } else {
-    auto f = ctx.fields();
+    auto f = ctx.createFields();
     auto blob = f.requireText("blobUrl", 400);
     audio.key = ObjectStore::memberKey(ctx.me().id, blob);
     auto size = ctx.app.objects.size(audio.key);
@@ -149,8 +152,8 @@ int64_t createTrack(Connection& db, const Scope& scope, const Member& member, co
 
 void registerUploadRoutes(Router& r) {
   r.post("/api/tracks/r2-presign", presign);
-  r.post("/api/tracks/finalize", finalize);
-  r.post("/api/tracks/upload", multipartUpload, {.multipart = true});
+  r.post("/api/tracks/finalize", finalize, {.idempotent = true});
+  r.post("/api/tracks/upload", multipartUpload, {.multipart = true, .idempotent = true});
 }
 
 }  // namespace vaelo::server

@@ -61,11 +61,6 @@ class Library {
     }
     return rows_;
   }
-  bool owns(const std::string& uid) {
-    if (uids_.empty())
-      for (auto& [id, t] : tracks()) uids_.insert(id);
-    return uids_.count(uid) > 0;
-  }
 
  private:
   Connection& db_;
@@ -73,7 +68,6 @@ class Library {
   bool loaded_ = false;
   std::vector<std::pair<std::string, FilterTrack>> rows_;
   std::deque<std::string> texts_, statuses_;
-  std::set<std::string> uids_;
 };
 
 nlohmann::json vaeloJson(App& app, const std::string& origin, const Statement& st, Library& library) {
@@ -115,12 +109,17 @@ nlohmann::json loadVaelo(Context& ctx, Connection& db, const Scope& scope, int64
   return v;
 }
 
-// The member's own tracks among the ids, in order, once each; others are dropped.
-std::string ownTrackIds(Library& library, const std::vector<std::string>& ids) {
+// The scope's own tracks among the ids, in order, once each; others are dropped. One query
+// over the given ids, whatever the size of the library.
+std::string ownTrackIds(Connection& db, const Scope& scope, const std::vector<std::string>& ids) {
+  std::set<std::string> own;
+  auto& st = db.prepare("SELECT uid FROM tracks WHERE " VAELO_SCOPE_SQL " AND uid IN (SELECT value FROM json_each(?))");
+  st.bind(scope.workspaceId, scope.workspaceId, scope.memberId, nlohmann::json(ids).dump());
+  while (st.step()) own.insert(st.text(0));
   std::vector<std::string> out;
   std::set<std::string> seen;
   for (const auto& id : ids)
-    if (library.owns(id) && seen.insert(id).second) out.push_back(id);
+    if (own.count(id) && seen.insert(id).second) out.push_back(id);
   return nlohmann::json(out).dump();
 }
 
@@ -137,7 +136,7 @@ std::optional<std::string> trimmedOrNull(const std::optional<std::string>& text)
 
 void createVaelo(Context& ctx) {
   auto scope = scopeOf(ctx);
-  auto f = ctx.fields();
+  auto f = ctx.createFields();
   auto name = trimJs(f.requireText("name", 200));
   if (name.empty()) badRequest("A vaelo needs a name.");
   auto kind = f.text("kind", 20).value_or("vaelo");
@@ -150,9 +149,8 @@ void createVaelo(Context& ctx) {
     rules = LibraryFilter::fromJson(*r).normalized().dump();
   }
   auto db = ctx.app.db.lease();
-  Library library(*db, scope);
   std::string trackIds = "[]";
-  if (auto ids = f.textList("trackIds", 50000); ids && !smart) trackIds = ownTrackIds(library, *ids);
+  if (auto ids = f.textList("trackIds", 50000); ids && !smart) trackIds = ownTrackIds(*db, scope, *ids);
   std::string tagIds = "[]";
   if (auto tags = f.textList("tagIds", 500)) tagIds = tagIdsJson(*db, scope, *tags);
   auto artist = f.nullableText("artist", 300);
@@ -198,8 +196,7 @@ void updateVaelo(Context& ctx) {
         v->is_null() ? std::optional<std::string>() : std::optional<std::string>(releaseInfoJson(*v)));
   if (auto ids = f.textList("trackIds", 50000)) {
     if (smart) badRequest("A smart vaelo fills itself from its rules; tracks can’t be added by hand.");
-    Library library(*db, scope);
-    set("UPDATE vaelos SET track_ids = ? WHERE id = ?", ownTrackIds(library, *ids));
+    set("UPDATE vaelos SET track_ids = ? WHERE id = ?", ownTrackIds(*db, scope, *ids));
   }
   if (auto* rules = f.object("smartRules")) {
     if (!smart) badRequest("Only a smart vaelo has rules.");
@@ -274,7 +271,7 @@ void registerVaeloRoutes(Router& r) {
     auto db = ctx.app.db.lease();
     ctx.send({{"vaelo", loadVaelo(ctx, *db, scope, requireVaelo(*db, scope, ctx.param("id")))}});
   });
-  r.post("/api/vaelos", createVaelo);
+  r.post("/api/vaelos", createVaelo, {.idempotent = true});
   r.patch("/api/vaelos/{id}", updateVaelo);
   r.del("/api/vaelos/{id}", [](Context& ctx) {
     auto scope = scopeOf(ctx);

@@ -4,8 +4,10 @@
 #include "api/pictures.hpp"
 #include "api/routes.hpp"
 #include "api/track_json.hpp"
+#include "api/track_fields.hpp"
 #include "api/uploads.hpp"
 #include "http/error.hpp"
+#include "http/json_in.hpp"
 #include "util/util.hpp"
 
 #include <cmath>
@@ -15,7 +17,7 @@ namespace vaelo::server {
 namespace {
 
 std::optional<double> formDuration(Context& ctx, const char* name) {
-  if (!ctx.isMultipart()) return ctx.fields().number(name);
+  if (!ctx.isMultipart()) return ctx.createFields().number(name);
   const auto* d = ctx.form().text(name);
   if (!d || d->empty()) return std::nullopt;
   try {
@@ -27,7 +29,7 @@ std::optional<double> formDuration(Context& ctx, const char* name) {
 }
 
 std::optional<std::string> formText(Context& ctx, const char* name, size_t max) {
-  if (!ctx.isMultipart()) return ctx.fields().text(name, max);
+  if (!ctx.isMultipart()) return ctx.createFields().text(name, max);
   const auto* v = ctx.form().text(name);
   if (!v) return std::nullopt;
   checkText(name, *v, max);
@@ -89,14 +91,28 @@ void uploadVersion(Context& ctx) {
   auto audio = takeUpload(ctx, "audio", true);
   auto measured = formDuration(ctx, "durationSeconds");
   if (!measured && ctx.isMultipart()) measured = formDuration(ctx, "duration");
+  auto label = formText(ctx, "label", 100);
+  if (label && trimJs(*label).empty()) label.reset();
+  // The new file's waveform, when the client measured it (else the interface draws bars).
+  std::optional<std::string> peaks;
+  if (ctx.isMultipart()) {
+    if (const auto* p = ctx.form().text("peaks"); p && !p->empty()) {
+      auto parsed = parseOutsideJson(*p, "“peaks”");
+      if (parsed.is_discarded()) badRequest("“peaks” must be the JSON text of a list of numbers.");
+      peaks = peaksJson(parsed);
+    }
+  } else if (auto* p = ctx.createFields().value("peaks")) {
+    peaks = peaksJson(*p);
+  }
   auto db = ctx.app.db.lease();
   Transaction tx(*db);
   auto trackId = requireTrack(*db, scope, ctx.param("id"));
   archiveCurrent(*db, trackId);
   db->prepare(
-        "UPDATE tracks SET audio_key = ?, file_format = ?, file_size_bytes = ?, duration_seconds = ?, peaks = NULL, "
-        "version_label = NULL, updated_at = ? WHERE id = ?")
-      .bind(audio.key, audio.format, audio.size, durationOf(ctx.app, audio, measured), nowIso(), trackId)
+        "UPDATE tracks SET audio_key = ?, file_format = ?, file_size_bytes = ?, duration_seconds = ?, peaks = ?, "
+        "version_label = ?, updated_at = ? WHERE id = ?")
+      .bind(audio.key, audio.format, audio.size, durationOf(ctx.app, audio, measured), peaks,
+            label ? std::optional<std::string>(trimJs(*label)) : std::nullopt, nowIso(), trackId)
       .run();
   tx.commit();
   ctx.sendJsonText(trackAnswer(*db, ctx.app, ctx.origin(), scope, trackId));

@@ -203,6 +203,20 @@ void seedDemoLibrary(App& app, Connection& db, int64_t memberId) {
     trackIds.push_back(uid);
   }
 
+  // An idea without audio yet, oldest of all so it is listed last: the player runs its
+  // silent clock through it.
+  {
+    auto uid = newId("trk");
+    auto added = isoFromUnix(nowUnix() - static_cast<int64_t>(tracks.size() + 1) * 86400 * 3);
+    db.prepare(
+          "INSERT INTO tracks (uid, owner_id, title, artist_name, status, added_at, duration_seconds, artwork, "
+          "analysis_status, credits, updated_at) VALUES (?, ?, 'Hook idea (no audio yet)', 'Demo', 'idea', ?, 95, ?, "
+          "'pending', ?, ?)")
+        .bind(uid, memberId, added, paletteFor(uid),
+              nlohmann::json{{{"name", "Demo"}, {"role", "Songwriter"}}}.dump(), added)
+        .run();
+  }
+
   auto trackRow = [&](const std::string& uid) {
     auto& st = db.prepare("SELECT id FROM tracks WHERE uid = ?");
     st.bind(uid);

@@ -50,7 +50,7 @@ bool contains(const std::vector<std::string>& list, std::string_view value) {
 
 LibraryFilter LibraryFilter::fromJson(const nlohmann::json& rules) {
   if (!rules.is_object()) badRequest("The rules must be a filter object.");
-  Fields f(rules);
+  Fields f(rules, true);  // a rule given as null is no rule
   LibraryFilter filter;
   auto& n = filter.normalized_;
   n = nlohmann::json::object();

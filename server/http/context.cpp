@@ -1,6 +1,7 @@
 #include "http/context.hpp"
 
 #include "http/error.hpp"
+#include "http/json_in.hpp"
 
 #include <memory>
 
@@ -72,7 +73,7 @@ const nlohmann::json& Context::json() {
     json_ = nlohmann::json::object();
     return *json_;
   }
-  auto parsed = nlohmann::json::parse(rawBody_, nullptr, false);
+  auto parsed = parseOutsideJson(rawBody_);
   if (parsed.is_discarded()) throw HttpError(400, "The request body is not valid JSON.");
   if (!parsed.is_object()) throw HttpError(400, "The request body must be a JSON object.");
   json_ = std::move(parsed);
@@ -102,6 +103,7 @@ void Context::sendText(std::string body, const std::string& contentType, int sta
   // Through a content provider, so httplib sends it as it is: compressing multi-megabyte
   // track lists on every poll costs more than sending them over loopback.
   auto data = std::make_shared<std::string>(std::move(body));
+  sentBody_ = data;
   res.set_content_provider(data->size(), contentType, [data](size_t offset, size_t length, httplib::DataSink& sink) {
     return sink.write(data->data() + offset, length);
   });

@@ -9,6 +9,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,8 @@ class Context {
   bool isMultipart() const;
   const nlohmann::json& json();  // the JSON body ({} when there is none); 400 when malformed
   Fields fields() { return Fields(json()); }
+  // The body of a create or registration: optional members given as null count as absent.
+  Fields createFields() { return Fields(json(), true); }
   MultipartForm& form();          // multipart routes only
   const httplib::ContentReader& reader() const;  // stream routes only
 
@@ -53,6 +56,8 @@ class Context {
 
   // Called by the server before the handler runs.
   void loadBody(bool allowMultipart);
+  // The body of the last send (none when the handler answered otherwise).
+  const std::shared_ptr<std::string>& sentBody() const { return sentBody_; }
 
  private:
   Params params_;
@@ -60,6 +65,7 @@ class Context {
   std::string rawBody_;
   std::optional<nlohmann::json> json_;
   std::optional<MultipartForm> form_;
+  std::shared_ptr<std::string> sentBody_;
 };
 
 }  // namespace vaelo::server

@@ -87,14 +87,15 @@ std::string trimJs(std::string_view s) {
   return std::string(s.substr(begin, end - begin));
 }
 
-Fields::Fields(const nlohmann::json& object) : object_(object) {}
+Fields::Fields(const nlohmann::json& object, bool nullIsAbsent) : object_(object), nullIsAbsent_(nullIsAbsent) {}
 
-bool Fields::has(std::string_view name) const { return object_.is_object() && object_.contains(name); }
+bool Fields::has(std::string_view name) const { return value(name) != nullptr; }
 
 const nlohmann::json* Fields::value(std::string_view name) const {
   if (!object_.is_object()) return nullptr;
   auto it = object_.find(name);
-  return it == object_.end() ? nullptr : &*it;
+  if (it == object_.end() || (nullIsAbsent_ && it->is_null())) return nullptr;
+  return &*it;
 }
 
 std::optional<std::string> Fields::text(std::string_view name, size_t maxLength) const {

@@ -15,7 +15,9 @@ inline constexpr size_t kLongText = 100000;
 
 class Fields {
  public:
-  explicit Fields(const nlohmann::json& object);
+  // `nullIsAbsent`: in create and registration bodies an optional member given as null means
+  // the same as leaving it out. In PATCH bodies null stays a value (it clears the field).
+  explicit Fields(const nlohmann::json& object, bool nullIsAbsent = false);
 
   bool has(std::string_view name) const;            // present, null included
   const nlohmann::json* value(std::string_view name) const;  // nullptr when absent
@@ -34,6 +36,7 @@ class Fields {
 
  private:
   const nlohmann::json& object_;
+  bool nullIsAbsent_;
 };
 
 // Checks a text that came from outside: valid UTF-8 (JSON texts always are), no NUL, bounded.

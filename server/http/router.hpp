@@ -17,6 +17,7 @@ struct RouteOptions {
   bool auth = true;        // resolve the bearer key to a member; 401 without one
   bool multipart = false;  // also accept multipart/form-data (streamed to temp files)
   bool stream = false;     // the handler reads the raw body itself (ctx.reader())
+  bool idempotent = false; // a create: a repeat with the same Idempotency-Key answers the first result
 };
 
 struct Route {

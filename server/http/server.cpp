@@ -1,19 +1,21 @@
 #include "http/server.hpp"
 
 #include "http/error.hpp"
+#include "http/idempotency.hpp"
 
 #include <iostream>
 
 namespace vaelo::server {
 
-void sendError(httplib::Response& res, int status, const std::string& message) {
+void sendError(httplib::Response& res, int status, const std::string& message, const nlohmann::json& extra) {
   res.status = status;
   res.content_length_ = 0;
   res.content_provider_ = nullptr;
   res.content_provider_resource_releaser_ = nullptr;
   res.is_chunked_content_provider_ = false;
-  res.set_content(nlohmann::json{{"error", message}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                  "application/json; charset=utf-8");
+  auto body = extra.is_object() ? extra : nlohmann::json::object();
+  body["error"] = message;
+  res.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
 HttpServer::HttpServer(App& app, Router& router) : app_(app), router_(router) {
@@ -69,7 +71,7 @@ void HttpServer::handle(const httplib::Request& req, httplib::Response& res, con
   if (req.method == "OPTIONS") {
     if (res.has_header("Access-Control-Allow-Origin")) {
       res.set_header("Access-Control-Allow-Methods", "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS");
-      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, x-vaelo-workspace, Range");
+      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, x-vaelo-workspace, Range, Idempotency-Key");
       res.set_header("Access-Control-Max-Age", "600");
     }
     res.status = 204;
@@ -82,16 +84,35 @@ void HttpServer::handle(const httplib::Request& req, httplib::Response& res, con
     else sendError(res, 404, "Not found.");
     return;
   }
-  Context ctx(app_, req, res, std::move(match.params), reader);
+  // HTTP/1.1: a request with neither Content-Length nor chunked coding has an empty body.
+  // Asking the library to read one would wait for the client to close the connection.
+  auto coding = req.get_header_value("Transfer-Encoding");
+  bool hasBody = req.has_header("Content-Length") || coding.find("chunked") != std::string::npos ||
+                 coding.find("Chunked") != std::string::npos;
+  Context ctx(app_, req, res, std::move(match.params), hasBody ? reader : nullptr);
+  std::optional<IdempotencyClaim> claim;
   try {
-    if (match.route->options.auth) {
+    const auto& options = match.route->options;
+    if (options.auth) {
       ctx.member = authenticate(app_, req);
       if (!ctx.member) throw HttpError(401, "Your connection key is missing or no longer valid.");
     }
-    if (!match.route->options.stream) ctx.loadBody(match.route->options.multipart);
+    if (!options.stream) ctx.loadBody(options.multipart);
+    if (options.idempotent && ctx.member && req.has_header("Idempotency-Key")) {
+      auto key = req.get_header_value("Idempotency-Key");
+      if (auto first = claimIdempotencyKey(app_.db, ctx.member->id, key, req.method + " " + req.path)) {
+        res.status = first->status;
+        res.set_header("Idempotent-Replayed", "true");
+        res.set_content(first->body, "application/json; charset=utf-8");
+        return;
+      }
+      claim.emplace(app_.db, ctx.member->id, key);
+    }
     match.route->handler(ctx);
+    if (claim) claim->finish(res.status, ctx.sentBody().get());
   } catch (const HttpError& e) {
-    sendError(res, e.status(), e.what());
+    for (const auto& [name, value] : e.headers()) res.set_header(name, value);
+    sendError(res, e.status(), e.what(), e.extra());
   } catch (const nlohmann::json::exception& e) {
     sendError(res, 400, "The request body has a value of the wrong type.");
   } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include "http/router.hpp"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -30,6 +31,7 @@ class HttpServer {
 
 // The member behind "Authorization: Bearer <key>", or none (api/auth.cpp).
 std::optional<Member> authenticate(App& app, const httplib::Request& req);
-void sendError(httplib::Response& res, int status, const std::string& message);
+void sendError(httplib::Response& res, int status, const std::string& message,
+               const nlohmann::json& extra = nlohmann::json::object());
 
 }  // namespace vaelo::server

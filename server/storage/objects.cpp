@@ -3,15 +3,20 @@
 #include "http/error.hpp"
 #include "util/util.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 namespace vaelo::server {
 
 namespace fs = std::filesystem;
 
-ObjectStore::ObjectStore(fs::path root) : root_(std::move(root)) {
-  fs::create_directories(root_ / ".tmp");
-  // Temporary files left by a killed upload are never an answered object: drop them.
+ObjectStore::ObjectStore(fs::path root) : root_(std::move(root)) { fs::create_directories(root_ / ".tmp"); }
+
+void ObjectStore::clearTemporaryFiles() {
+  // Temporary files left by a killed upload are never an answered object.
   std::error_code ec;
   for (auto& entry : fs::directory_iterator(root_ / ".tmp", ec)) fs::remove(entry.path(), ec);
 }
@@ -100,29 +105,51 @@ bool ObjectStore::Writer::write(const char* data, size_t length) {
   return !failed_;
 }
 
-bool ObjectStore::Writer::commit(std::string_view key) {
-  if (!file_ || failed_) return false;
+ObjectStore::Publish ObjectStore::Writer::commit(std::string_view key) {
+  if (!file_ || failed_) return Publish::Failed;
   bool ok = std::fflush(file_) == 0;
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
-  if (!ok) return false;
-  if (!store_->adopt(temp_, key)) return false;
-  temp_.clear();
-  return true;
+  if (!ok) return Publish::Failed;
+  auto result = store_->publish(temp_, key);
+  if (result == Publish::Done) temp_.clear();
+  return result;
 }
 
-bool ObjectStore::adopt(const fs::path& temp, std::string_view key) {
-  if (!isValidKey(key)) return false;
+namespace {
+
+bool syncPath(const fs::path& path, bool directory) {
+  int fd = ::open(path.c_str(), (directory ? O_DIRECTORY : 0) | O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+ObjectStore::Publish ObjectStore::publish(const fs::path& temp, std::string_view key) {
+  if (!isValidKey(key)) return Publish::Failed;
+  // The bytes reach the disk before the name does, so a power cut never publishes half a file.
+  if (!syncPath(temp, false)) return Publish::Failed;
   std::error_code ec;
   auto target = pathOf(key);
   fs::create_directories(target.parent_path(), ec);
-  fs::rename(temp, target, ec);
-  return !ec;
+  // link() never replaces an existing name, which keeps published objects immutable even
+  // when two uploads race for one key.
+  if (::link(temp.c_str(), target.c_str()) != 0) return errno == EEXIST ? Publish::Taken : Publish::Failed;
+  ::unlink(temp.c_str());
+  // The new name (and any folder made for it) reaches the disk too.
+  for (auto dir = target.parent_path(); ; dir = dir.parent_path()) {
+    syncPath(dir, true);
+    if (dir == root_ || !dir.has_parent_path() || dir.parent_path() == dir) break;
+  }
+  return Publish::Done;
 }
 
 bool ObjectStore::put(std::string_view key, std::string_view bytes) {
   auto writer = create();
-  return writer.write(bytes.data(), bytes.size()) && writer.commit(key);
+  return writer.write(bytes.data(), bytes.size()) && writer.commit(key) == Publish::Done;
 }
 
 void ObjectStore::remove(std::string_view key) {

@@ -2,8 +2,9 @@
 // Object storage on disk under <data>/objects. Keys are relative paths of plain segments
 // ([A-Za-z0-9._-], no "..", no empty segment); every member's objects live under their own
 // "m<id>/" prefix, so a key sent by one member can never name another member's file.
-// Writes go to a temporary file and are renamed into place, so a reader (or a restart after a
-// kill) sees either the whole object or none.
+// Writes go to a temporary file, synced to disk, and are linked into place (then the folder is
+// synced), so a reader, a restart after a kill or a power cut sees either the whole object or
+// none. Published objects never change: publishing onto a key in use is refused.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,8 @@ namespace vaelo::server {
 
 class ObjectStore {
  public:
+  enum class Publish { Done, Taken, Failed };
+
   class Writer {
    public:
     Writer(ObjectStore& store, std::filesystem::path temp);
@@ -23,8 +26,8 @@ class ObjectStore {
     ~Writer();
     bool write(const char* data, size_t length);
     uint64_t size() const { return size_; }
-    // Closes the file and renames it to the key; false when the disk refused.
-    bool commit(std::string_view key);
+    // Closes the file and publishes it under the key.
+    Publish commit(std::string_view key);
     const std::filesystem::path& tempPath() const { return temp_; }
 
    private:
@@ -49,8 +52,13 @@ class ObjectStore {
   bool exists(std::string_view key) const { return size(key).has_value(); }
   Writer create();
   bool put(std::string_view key, std::string_view bytes);
-  // Moves a finished temporary file (an upload part) into place under the key.
-  bool adopt(const std::filesystem::path& temp, std::string_view key);
+  // Publishes a finished temporary file (an upload part) under the key; the temporary file
+  // is gone afterwards when it was published.
+  Publish publish(const std::filesystem::path& temp, std::string_view key);
+  bool adopt(const std::filesystem::path& temp, std::string_view key) { return publish(temp, key) == Publish::Done; }
+  // Drops temporary files a killed upload left behind. Only the server that owns the data
+  // folder may do this: another process's upload in flight lives there too.
+  void clearTemporaryFiles();
   void remove(std::string_view key);
   std::filesystem::path tempDir() const { return root_ / ".tmp"; }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <sstream>
@@ -13,26 +14,37 @@
 
 namespace vaelo::server {
 
+namespace {
+std::optional<std::string> readSecret(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  auto s = ss.str();
+  if (s.size() < 32) return std::nullopt;
+  return s;
+}
+}  // namespace
+
 std::string Presigner::loadOrCreateSecret(const std::filesystem::path& file) {
-  {
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-      std::stringstream ss;
-      ss << in.rdbuf();
-      auto s = ss.str();
-      if (s.size() >= 32) return s;
-    }
-  }
+  if (auto existing = readSecret(file)) return *existing;
   std::string secret = randomToken(64);
   auto temp = file;
-  temp += ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  temp += ".tmp-" + randomToken(12);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (fd < 0) throw std::runtime_error("cannot write " + temp.string());
   bool ok = ::write(fd, secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
   ok = ::fsync(fd) == 0 && ok;
   ::close(fd);
-  if (!ok || ::rename(temp.c_str(), file.c_str()) != 0) throw std::runtime_error("cannot write " + file.string());
-  return secret;
+  // Two processes starting on a new folder at once (a server and the command line) must end
+  // up with one secret: link() never replaces, so the loser reads the winner's.
+  bool linked = ok && ::link(temp.c_str(), file.c_str()) == 0;
+  int linkError = errno;
+  ::unlink(temp.c_str());
+  if (linked) return secret;
+  if (ok && linkError == EEXIST)
+    if (auto existing = readSecret(file)) return *existing;
+  throw std::runtime_error("cannot write " + file.string());
 }
 
 int64_t Presigner::stableExpiry(int64_t now) {
@@ -48,8 +60,10 @@ std::string Presigner::signature(std::string_view purpose, std::string_view key,
   return base64Url(hmacSha256(secret_, message));
 }
 
-std::string Presigner::mediaPath(std::string_view key, std::string_view downloadName) const {
+std::string Presigner::mediaPath(std::string_view key, std::string_view downloadName,
+                                 std::optional<int64_t> notAfter) const {
   int64_t exp = stableExpiry(nowUnix());
+  if (notAfter && *notAfter < exp) exp = *notAfter;
   std::string out = "/api/media/";
   out.append(key).append("?exp=").append(std::to_string(exp));
   if (!downloadName.empty()) out.append("&name=").append(urlEncode(downloadName));

@@ -6,6 +6,7 @@
 // signature: it only changes the disposition.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,9 @@ class Presigner {
   static constexpr int64_t kUploadLifetime = 3600;
 
   // Paths (no origin) with their query strings.
-  std::string mediaPath(std::string_view key, std::string_view downloadName) const;
+  // `notAfter` (seconds) ends the address earlier, for access that ends before tomorrow.
+  std::string mediaPath(std::string_view key, std::string_view downloadName,
+                        std::optional<int64_t> notAfter = std::nullopt) const;
   std::string uploadPath(std::string_view key) const;
 
   std::string signature(std::string_view purpose, std::string_view key, int64_t expiry,

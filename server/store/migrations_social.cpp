@@ -275,6 +275,26 @@ CREATE INDEX inbox_submissions_inbox ON inbox_submissions(inbox_id, id DESC);
       {106, "unread counts from the index alone", R"SQL(
 CREATE INDEX messages_unread ON messages(conversation_id, id, sender_id, deleted_at);
 )SQL"},
+      {107, "members who opened a share in the app", R"SQL(
+CREATE TABLE share_member_opens (
+  share_id INTEGER NOT NULL REFERENCES shares(id) ON DELETE CASCADE,
+  member_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  opened_at TEXT NOT NULL,
+  PRIMARY KEY (share_id, member_id)
+);
+)SQL"},
+      {108, "answers kept for repeated creates", R"SQL(
+CREATE TABLE idempotent_answers (
+  member_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  idempotency_key TEXT NOT NULL,
+  request TEXT NOT NULL,
+  status INTEGER,
+  body TEXT,
+  created_at INTEGER NOT NULL,
+  PRIMARY KEY (member_id, idempotency_key)
+);
+CREATE INDEX idempotent_answers_age ON idempotent_answers(created_at);
+)SQL"},
   };
 }
 

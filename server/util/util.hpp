@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers every family uses: ids, times, hashing, encodings.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@ std::string newUuid();                                // random UUID v4 text
 std::string nowIso();                                 // "2024-05-01T12:00:00.123Z"
 int64_t nowUnix();
 std::string isoFromUnix(int64_t seconds);
+std::optional<int64_t> unixFromIso(std::string_view iso);  // "YYYY-MM-DDTHH:MM:SS…Z" (UTC) → seconds
 
 std::string sha256Hex(std::string_view data);
 std::string hmacSha256(std::string_view key, std::string_view data);  // raw 32 bytes

@@ -177,9 +177,12 @@ TEST_F(AccountTest, FeaturesAndFeedback) {
                                             {"image", png, "b.png", "image/png"}});
   EXPECT_EQ(ok.status, 200) << ok.raw;
   EXPECT_EQ(api.multipart("/api/feedback", {{"subject", " ", "", ""}, {"message", "x", "", ""}}).status, 400);
+  // Any picture type is kept as given: screenshot tools make BMP, HEIC, TIFF …
+  std::string bmp = "BM" + std::string(60, '\0');
   EXPECT_EQ(api.multipart("/api/feedback", {{"subject", "s", "", ""},
                                             {"message", "m", "", ""},
-                                            {"image", "not a picture", "a.png", "image/png"}})
+                                            {"image", bmp, "shot.bmp", "image/bmp"},
+                                            {"image", "ftypheic....", "shot.heic", "image/heic"}})
                 .status,
-            415);
+            200);
 }

@@ -59,6 +59,7 @@ class ServerProcess {
   Api member(const std::string& username);                 // added and onboarded
   Api anonymous() const { return Api(port_, ""); }
   void restart();
+  void kill();  // SIGKILL, as a crash or power cut would end it; restart() brings it back
 
  private:
   void start();

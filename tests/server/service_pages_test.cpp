@@ -29,7 +29,13 @@ TEST(CommandLineTest, DemoBuildsAPlayableLibraryOnceAndKeepsItsKey) {
   EXPECT_EQ(me["onboarded"], true);
 
   auto tracks = demo.get("/api/tracks").body["tracks"];
-  ASSERT_GE(tracks.size(), 6u);
+  ASSERT_GE(tracks.size(), 7u);
+  // Listed last: an idea without audio, for the player's silent clock.
+  auto idea = tracks.back();
+  tracks.erase(tracks.size() - 1);
+  EXPECT_EQ(idea["status"], "idea");
+  EXPECT_FALSE(idea.contains("audioUrl"));
+  EXPECT_GT(idea["durationSeconds"].get<double>(), 0);
   std::set<std::string> formats, keys;
   for (const auto& t : tracks) {
     formats.insert(t["fileFormat"].get<std::string>());
@@ -52,7 +58,7 @@ TEST(CommandLineTest, DemoBuildsAPlayableLibraryOnceAndKeepsItsKey) {
   EXPECT_FALSE(demo.get("/api/recents").body["tracks"].empty());
 
   EXPECT_EQ(lastWord(server.command({"demo"})), key);
-  EXPECT_EQ(demo.get("/api/tracks").body["tracks"].size(), tracks.size());
+  EXPECT_EQ(demo.get("/api/tracks").body["tracks"].size(), tracks.size() + 1);
   EXPECT_EQ(demo.get("/api/keys").body["keys"].size(), 1u);
 }
 
