@@ -207,7 +207,8 @@ TEST_F(CatalogueTest, BulkUpdateTouchesOnlyTheMembersTracks) {
                                             {"addCredits", {{{"name", "Ann"}, {"role", "Mixer"}}}}});
   ASSERT_EQ(r.status, 200) << r.raw;
   EXPECT_EQ(r.body["count"], 2);
-  for (const auto& t : alice->get("/api/tracks").body["tracks"]) {
+  const auto listed = alice->get("/api/tracks");  // the loop must not outlive the answer
+  for (const auto& t : listed.body["tracks"]) {
     EXPECT_EQ(t["status"], "master");
     EXPECT_EQ(t["artistName"], "The Band");
     EXPECT_EQ(t["tagIds"], nlohmann::json::array({tag}));
