@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= 2
 
-.PHONY: deps build run test bench clean
+.PHONY: deps build run test bench install clean
 
 deps:
 	@bash scripts/install-deps
@@ -19,6 +19,10 @@ test: build
 
 bench: build
 	@bash scripts/run-bench $(BUILD)
+
+# The programs, their desktop entries and icons under PREFIX (default /usr/local).
+install: build
+	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf $(BUILD) dist

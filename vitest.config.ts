@@ -6,5 +6,7 @@ export default defineConfig({
   test: {
     include: ['client/**/*.test.{ts,tsx}', 'tests/unit/**/*.test.{ts,tsx}'],
     environment: 'node',
+    // Some tables read produced files back through real programs (python3, xmllint, ffprobe).
+    testTimeout: 30_000,
   },
 })

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_entry.h"
 #include "app/host_identity.h"
 #include "app/options.h"
 #include "app/user_folders.h"
@@ -19,6 +20,7 @@
 #include "commands/command_router.h"
 #include "commands/host_services.h"
 #include "commands/permission_set.h"
+#include "commands/updater_service.h"
 #include "documents/document_server.h"
 #include "documents/document_table.h"
 #include "platform/linux/gio_url_opener.h"
@@ -27,7 +29,6 @@
 #include "platform/linux/main_window.h"
 #include "platform/linux/process_control.h"
 #include "update/relaunch.h"
-#include "update/updater_service.h"
 
 #ifndef VAELO_APPLICATION_IDENTIFIER
 #error "each executable compiles in its application identifier"
@@ -46,26 +47,7 @@ int fail(const std::string& cause) {
   return 1;
 }
 
-// Reports the page's first paint through the command channel.
-constexpr char kFirstPaintScript[] = R"js((() => {
-  let sent = false
-  const report = () => {
-    if (sent || !window.vaeloHost) return
-    sent = true
-    window.vaeloHost.invoke('host.first_paint', { sinceNavigation: performance.now() }).catch(() => {})
-  }
-  try {
-    if (PerformanceObserver.supportedEntryTypes.includes('paint')) {
-      new PerformanceObserver((list) => {
-        if (list.getEntries().some((e) => e.name === 'first-contentful-paint')) report()
-      }).observe({ type: 'paint', buffered: true })
-      return
-    }
-  } catch {}
-  addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(report)))
-})())js";
-
-int serveOnly(const DocumentTable& documents, unsigned port) {
+int serveOnly(const DocumentTable& documents, unsigned port, DocumentServerOptions serverOptions) {
   // Signals are taken by sigwait below, never by the server thread.
   sigset_t signals;
   sigemptyset(&signals);
@@ -73,7 +55,7 @@ int serveOnly(const DocumentTable& documents, unsigned port) {
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  DocumentServer server(documents);
+  DocumentServer server(documents, serverOptions);
   if (auto error = server.start(port)) return fail("the document server cannot start: " + *error);
   std::cout << "vaelo: serving the interface at http://localhost:" << server.port() << "/" << std::endl;
   int received = 0;
@@ -103,23 +85,39 @@ int main(int argc, char** argv) {
     std::cout << settings::kProductName << " " << settings::kVersion << "\n";
     return 0;
   }
+  const HostIdentity identity =
+      chooseIdentity(kApplicationIdentifier, settings::kCalendarIdentifier, settings::kProductName);
+  if (!options.desktopEntryFor.empty()) {
+    std::cout << desktopEntry(identity, kApplicationIdentifier, options.desktopEntryFor);
+    return 0;
+  }
 
   // 1. The application: build settings, embedded documents, permission set.
   const unsigned port = options.port ? options.port : settings::kDocumentPort;
   const std::string origin = "http://localhost:" + std::to_string(port);
   const DocumentTable& documents = embeddedDocuments();
-  if (options.serveOnly) return serveOnly(documents, port);
+  const DocumentServerOptions serverOptions{.brotliPassThrough = !options.decompressDocuments};
+  if (options.serveOnly) return serveOnly(documents, port, serverOptions);
 
   if (!gtk_init_check(&argc, &argv))
     return fail("cannot open the display" + std::string(g_getenv("DISPLAY") ? "" : " (DISPLAY is unset)") +
                 "; use --serve-only to serve the interface to a browser");
   g_set_prgname(std::string(kApplicationIdentifier).c_str());
+  // Run from a build folder, the program brings its own desktop entry and icons on first start.
+  {
+    std::string why;
+    auto folders = systemDataFolders();
+    auto entry = desktopEntry(identity, kApplicationIdentifier, relaunchPlan.executable().string());
+    if (placeUserDesktopFiles(dataHome(), folders, kApplicationIdentifier, entry, programIcons(), &why) ==
+        DesktopPlacement::Failed)
+      std::cerr << "vaelo: the desktop entry was not written: " << why << "\n";
+  }
   CommandRouter router(PermissionSet::forProgram(origin), origin);
   linux_platform::GlibUiDispatcher ui;
 
   // 2. Host components, in order: document server, link opener, window-state memory,
   //    updater, process control.
-  DocumentServer server(documents);
+  DocumentServer server(documents, serverOptions);
   if (auto error = server.start(port))
     std::cerr << "vaelo: the document server stopped: " << *error << " (the window shows whatever answers there)\n";
   linux_platform::GioUrlOpener linkOpener;
@@ -166,9 +164,9 @@ int main(int argc, char** argv) {
   g_unix_signal_add(SIGTERM, quit, nullptr);
 
   // 4-6. The setup step runs on the UI thread once the loop runs: identity, menu, window.
-  HostIdentity identity = chooseIdentity(kApplicationIdentifier, settings::kCalendarIdentifier, settings::kProductName);
   linux_platform::MainWindowConfig config{
       identity,
+      std::string(kApplicationIdentifier),
       windowAddress(port, identity),
       origin,
       std::string(settings::kVersion),
@@ -176,7 +174,7 @@ int main(int argc, char** argv) {
       cacheFolder(kApplicationIdentifier),
       stateFile,
       options.automation,
-      options.reportFirstPaint ? kFirstPaintScript : "",
+      options.reportFirstPaint,
   };
   linux_platform::MainWindow window(std::move(config), router, ui, linkOpener);
   std::string setupError;

@@ -1,4 +1,5 @@
 import { useEffect, type ReactNode } from 'react'
+import { uploadDialog } from '../kit/openStore'
 import { AnalysisProvider } from './analysis/AnalysisProvider'
 import { uploadProgressStore } from './uploadProgressStore'
 import { resetRows } from './uploadRows'
@@ -10,6 +11,7 @@ import { resetRows } from './uploadRows'
 export function IngestProvider({ children }: { children: ReactNode }) {
   useEffect(
     () => () => {
+      uploadDialog.closeUpload()
       resetRows()
       uploadProgressStore.reset()
     },

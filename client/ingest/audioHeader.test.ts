@@ -26,7 +26,7 @@ describe('readPcmHeader on files sox wrote', () => {
     const args = bits === 32 ? ['-e', 'floating-point'] : []
     sox('-n', '-r', rate, '-c', channels, '-b', bits, ...args, out, 'synth', seconds, 'sine', 440)
     expect(readPcmHeader(head(out))).toEqual({ frames: Math.round(rate * seconds), sampleRate: rate, channels })
-  })
+  }, 30_000)
 
   it('answers null for other formats and broken headers', () => {
     const flac = join(dir, 't.flac')
@@ -37,7 +37,7 @@ describe('readPcmHeader on files sox wrote', () => {
     expect(readPcmHeader(cut)).toBeNull()
     const random = new Uint8Array(4096).map((_, i) => (i * 7919) % 251)
     expect(readPcmHeader(random.buffer)).toBeNull()
-  })
+  }, 30_000)
 })
 
 describe('decodedBytes', () => {

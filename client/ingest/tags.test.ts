@@ -27,7 +27,7 @@ describe('readFileTags', () => {
     ['bare.wav', {}, {}],
   ])('%s', async (name, tags, expected) => {
     expect(await readFileTags(tagged(name, tags))).toEqual(expected)
-  })
+  }, 30_000)
 
   it('reads nothing from bytes that are no audio file', async () => {
     expect(await readFileTags(new Blob([new Uint8Array(512).fill(7)]))).toEqual({})

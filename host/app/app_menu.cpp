@@ -9,7 +9,7 @@ std::vector<Submenu> appMenu(const std::string& identityName) {
        {M::About, M::Separator, M::Services, M::Separator, M::Hide, M::HideOthers, M::ShowAll, M::Separator,
         M::Quit}},
       {"Edit", {M::Undo, M::Redo, M::Separator, M::Cut, M::Copy, M::Paste, M::SelectAll}},
-      {"View", {M::ToggleFullScreen}},
+      {"View", {M::Back, M::Forward, M::Separator, M::ToggleFullScreen}},
       {"Window", {M::Minimize, M::Separator, M::CloseWindow}},
   };
 }

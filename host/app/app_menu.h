@@ -19,6 +19,8 @@ enum class MenuItem {
   Copy,
   Paste,
   SelectAll,
+  Back,     // the web view's history: the program's own addition, a one-window
+  Forward,  // program with hash routes has no other way back
   ToggleFullScreen,
   Minimize,
   CloseWindow,
@@ -30,7 +32,7 @@ struct Submenu {
   std::vector<MenuItem> items;
 };
 
-// Four submenus: the identity's name, "Edit", "View", "Window".
+// Four submenus: the identity's name, "Edit", "View" (with "Back" and "Forward"), "Window".
 std::vector<Submenu> appMenu(const std::string& identityName);
 
 }  // namespace vaelo::host

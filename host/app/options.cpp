@@ -15,10 +15,18 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
       o.automation = true;
     } else if (a == "--report-first-paint") {
       o.reportFirstPaint = true;
+    } else if (a == "--decompress-documents") {
+      o.decompressDocuments = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--desktop-entry") {
+      if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].front() != '/') {
+        result.error = "--desktop-entry needs the absolute path of the installed program";
+        return result;
+      }
+      o.desktopEntryFor = args[++i];
     } else if (a == "--port" || a.rfind("--port=", 0) == 0) {
       std::string value;
       if (a == "--port") {
@@ -47,11 +55,15 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
 
 std::string usageText(const std::string& program) {
   return "usage: " + program +
-         " [--serve-only] [--port N] [--automation] [--report-first-paint]\n"
+         " [--serve-only] [--port N] [--automation] [--report-first-paint] [--decompress-documents]\n"
+         "       " + program + " --desktop-entry PATH\n"
          "  --serve-only          serve the interface on http://localhost:<port>/ without a window\n"
          "  --port N              document server port (default: the built-in port)\n"
          "  --automation          allow WebDriver to drive the window\n"
-         "  --report-first-paint  print the time from start to the page's first paint, then exit\n";
+         "  --report-first-paint  print the time from start to the page's first paint, then exit\n"
+         "  --decompress-documents  answer every request with decompressed documents, also where\n"
+         "                        the client takes Brotli (to compare the two)\n"
+         "  --desktop-entry PATH  print the desktop entry for this program installed at PATH\n";
 }
 
 }  // namespace vaelo::host

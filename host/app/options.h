@@ -9,9 +9,11 @@ struct Options {
   bool serveOnly = false;         // only the document server: no window, no display needed
   bool automation = false;        // allow WebDriver to drive the window
   bool reportFirstPaint = false;  // print the time to the page's first paint, then exit
+  bool decompressDocuments = false;  // never pass the stored Brotli bytes through (benchmarks)
   bool help = false;
   bool version = false;
   unsigned port = 0;  // 0: the built-in document port
+  std::string desktopEntryFor;  // print the desktop entry for the program at this path, then exit
 };
 
 struct OptionsResult {

@@ -7,5 +7,7 @@ namespace vaelo::host {
 // The bridge carries the placeholder "__VAELO_BRIDGE_TOKEN__" for the per-run token.
 extern const std::string_view kPageBridgeScript;
 extern const std::string_view kLinkClickScript;
+// Reports the first contentful paint (only with --report-first-paint).
+extern const std::string_view kFirstPaintScript;
 
 }  // namespace vaelo::host

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace vaelo::host {
 
@@ -9,5 +10,10 @@ namespace vaelo::host {
 std::filesystem::path configFolder(std::string_view identifier);
 std::filesystem::path dataFolder(std::string_view identifier);
 std::filesystem::path cacheFolder(std::string_view identifier);
+
+// $XDG_DATA_HOME (else ~/.local/share), and the system's data folders, $XDG_DATA_DIRS
+// (else /usr/local/share and /usr/share), where installed programs keep desktop entries.
+std::filesystem::path dataHome();
+std::vector<std::filesystem::path> systemDataFolders();
 
 }  // namespace vaelo::host

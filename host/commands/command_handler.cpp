@@ -1,6 +1,5 @@
 #include "commands/command_handler.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -60,40 +59,51 @@ class Sender {
 CommandHandler::CommandHandler(SpatialPlayer& player, MediaFramework& media, UiDispatcher& ui)
     : player_(player), media_(media), ui_(ui) {}
 
-bool CommandHandler::handles(std::string_view name) const {
-  return std::find(kCommands.begin(), kCommands.end(), name) != kCommands.end();
+const std::array<CommandHandler::Command, 9> CommandHandler::kCommands{{
+    {"atmos_capability", &CommandHandler::capability},
+    {"atmos_load", &CommandHandler::load},
+    {"atmos_play", &CommandHandler::play},
+    {"atmos_pause", &CommandHandler::pause},
+    {"atmos_stop", &CommandHandler::stop},
+    {"atmos_seek", &CommandHandler::seek},
+    {"atmos_set_volume", &CommandHandler::setVolume},
+    {"atmos_position", &CommandHandler::position},
+    {"atmos_duration", &CommandHandler::duration},
+}};
+
+void CommandHandler::capability(const CommandCall&, Reply reply) {
+  // No device is examined: the host always offers its native renderer.
+  reply(nlohmann::json{{"available", true}, {"renderer", "native"}});
 }
 
-void CommandHandler::handle(const CommandCall& call, Reply reply) {
-  const std::string& name = call.name;
-  if (name == "atmos_capability") {
-    // No device is examined: the host always offers its native renderer.
-    reply(nlohmann::json{{"available", true}, {"renderer", "native"}});
-  } else if (name == "atmos_load") {
-    load(call, std::move(reply));
-  } else if (name == "atmos_play") {
-    player_.play();
-    reply(nullptr);
-  } else if (name == "atmos_pause") {
-    player_.pause();
-    reply(nullptr);
-  } else if (name == "atmos_stop") {
-    player_.stop();
-    reply(nullptr);
-  } else if (name == "atmos_seek") {
-    player_.seek(requireNumber(call, "seconds"));
-    reply(nullptr);
-  } else if (name == "atmos_set_volume") {
-    player_.setVolume(requireNumber(call, "volume"));
-    reply(nullptr);
-  } else if (name == "atmos_position") {
-    reply(player_.position());
-  } else if (name == "atmos_duration") {
-    reply(player_.duration());
-  } else {
-    reply(CommandError{notFoundText(name)});
-  }
+void CommandHandler::play(const CommandCall&, Reply reply) {
+  player_.play();
+  reply(nullptr);
 }
+
+void CommandHandler::pause(const CommandCall&, Reply reply) {
+  player_.pause();
+  reply(nullptr);
+}
+
+void CommandHandler::stop(const CommandCall&, Reply reply) {
+  player_.stop();
+  reply(nullptr);
+}
+
+void CommandHandler::seek(const CommandCall& call, Reply reply) {
+  player_.seek(requireNumber(call, "seconds"));
+  reply(nullptr);
+}
+
+void CommandHandler::setVolume(const CommandCall& call, Reply reply) {
+  player_.setVolume(requireNumber(call, "volume"));
+  reply(nullptr);
+}
+
+void CommandHandler::position(const CommandCall&, Reply reply) { reply(player_.position()); }
+
+void CommandHandler::duration(const CommandCall&, Reply reply) { reply(player_.duration()); }
 
 void CommandHandler::load(const CommandCall& call, Reply reply) {
   // Every argument is read before anything happens, so a bad call changes nothing.
@@ -134,9 +144,10 @@ CommandResult CommandHandler::loadStep(const std::string& url, double position, 
 }
 
 void registerSpatialCommands(CommandRouter& router, CommandHandler& handler) {
-  for (std::string_view name : CommandHandler::kCommands)
-    router.add(std::string(name), CommandKind::Program,
-               [&handler](const CommandCall& call, Reply reply) { handler.handle(call, std::move(reply)); });
+  for (const auto& command : CommandHandler::kCommands)
+    router.add(std::string(command.name), CommandKind::Program, [&handler, run = command.run](const CommandCall& call, Reply reply) {
+      (handler.*run)(call, std::move(reply));
+    });
 }
 
 }  // namespace vaelo::host

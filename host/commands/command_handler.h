@@ -1,5 +1,7 @@
 #pragma once
 // The program's own commands: the nine "atmos_" commands that drive the spatial player.
+// Registration and dispatch both read one table, kCommands; a new program command is one
+// row there and one member function.
 
 #include <array>
 #include <string_view>
@@ -12,25 +14,34 @@ namespace vaelo::host {
 
 class CommandHandler {
  public:
-  static constexpr std::array<std::string_view, 9> kCommands{
-      "atmos_capability", "atmos_load",       "atmos_play",     "atmos_pause",   "atmos_stop",
-      "atmos_seek",       "atmos_set_volume", "atmos_position", "atmos_duration"};
+  struct Command {
+    std::string_view name;
+    // Argument errors throw ArgumentError before anything is done.
+    void (CommandHandler::*run)(const CommandCall&, Reply);
+  };
 
   CommandHandler(SpatialPlayer& player, MediaFramework& media, UiDispatcher& ui);
 
-  // False for a name that is not one of the nine; the channel then answers "not found".
-  bool handles(std::string_view name) const;
-  // Answers one of the nine. Argument errors throw ArgumentError before anything is done.
-  void handle(const CommandCall& call, Reply reply);
+  // Every program command, in the order of the page's contract.
+  static const std::array<Command, 9> kCommands;
 
  private:
+  void capability(const CommandCall& call, Reply reply);
   void load(const CommandCall& call, Reply reply);
+  void play(const CommandCall& call, Reply reply);
+  void pause(const CommandCall& call, Reply reply);
+  void stop(const CommandCall& call, Reply reply);
+  void seek(const CommandCall& call, Reply reply);
+  void setVolume(const CommandCall& call, Reply reply);
+  void position(const CommandCall& call, Reply reply);
+  void duration(const CommandCall& call, Reply reply);
   // The load step: must run on the UI thread, where the system player is built.
   CommandResult loadStep(const std::string& url, double position, double volume, bool autoplay);
 
   SpatialPlayer& player_;
   MediaFramework& media_;
   UiDispatcher& ui_;
+
 };
 
 // Adds the nine commands to the channel as the program's own. The handler must outlive the router.

@@ -30,8 +30,6 @@ void CommandRouter::add(std::string name, CommandKind kind, CommandFn fn) {
   commands_.insert_or_assign(std::move(name), Entry{kind, std::move(fn)});
 }
 
-bool CommandRouter::has(std::string_view name) const { return commands_.find(name) != commands_.end(); }
-
 void CommandRouter::dispatch(const CommandCall& call, Reply reply) const {
   // Every command, the program's own included, answers only the program's pages in its
   // window: a script message handler is reachable by whatever page the view shows.

@@ -46,14 +46,11 @@ class CommandRouter {
   CommandRouter(PermissionSet permissions, std::string allowedOrigin);
 
   void add(std::string name, CommandKind kind, CommandFn fn);
-  bool has(std::string_view name) const;
 
   // Order of checks: caller's window and origin, unknown name, permission (built-in only),
   // then the command. An ArgumentError or other exception thrown by the command before it
   // replies rejects the call with its text.
   void dispatch(const CommandCall& call, Reply reply) const;
-
-  const std::string& allowedOrigin() const { return allowedOrigin_; }
 
  private:
   struct Entry {

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,10 +14,11 @@
 #include <chrono>
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <list>
 #include <vector>
 
-#include "documents/resolve_document.h"
+#include "documents/content_coding.h"
 
 namespace vaelo::host {
 namespace {
@@ -30,11 +32,18 @@ constexpr std::size_t kMaxConnections = 512;
 
 using Clock = std::chrono::steady_clock;
 
+// One queued answer: its own head, then a body that lives in the document bodies.
+struct Outgoing {
+  std::string head;
+  std::string_view body;
+  std::size_t sent = 0;  // bytes of head and body already written
+  std::size_t size() const { return head.size() + body.size(); }
+};
+
 struct Connection {
   int fd = -1;
   std::string in;
-  std::string out;
-  std::size_t outOffset = 0;
+  std::deque<Outgoing> out;
   std::size_t bodyToSkip = 0;  // bytes of a request body still to discard
   bool closeAfterWrite = false;
   Clock::time_point lastActive = Clock::now();
@@ -114,22 +123,61 @@ unsigned boundPort(int fd) {
 constexpr std::string_view kEmpty500 = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n";
 constexpr std::string_view kBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
+void queue(Connection& c, std::string head, std::string_view body = {}) {
+  c.out.push_back(Outgoing{std::move(head), body});
+}
+
+// Writes as much of the queued answers as the socket takes, heads and bodies in one call.
+// False when the connection failed; `progressed` tells whether anything was written.
+bool flush(Connection& c, bool& progressed) {
+  while (!c.out.empty()) {
+    iovec parts[16];
+    int count = 0;
+    for (auto it = c.out.begin(); it != c.out.end() && count + 2 <= 16; ++it) {
+      std::size_t skip = it->sent;
+      if (skip < it->head.size()) {
+        parts[count++] = {const_cast<char*>(it->head.data() + skip), it->head.size() - skip};
+        skip = 0;
+      } else {
+        skip -= it->head.size();
+      }
+      if (skip < it->body.size()) parts[count++] = {const_cast<char*>(it->body.data() + skip), it->body.size() - skip};
+    }
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = static_cast<std::size_t>(count);
+    ssize_t n = ::sendmsg(c.fd, &message, MSG_NOSIGNAL);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    auto written = static_cast<std::size_t>(n);
+    progressed = progressed || written > 0;
+    while (written > 0 && !c.out.empty()) {
+      Outgoing& front = c.out.front();
+      std::size_t take = std::min(written, front.size() - front.sent);
+      front.sent += take;
+      written -= take;
+      if (front.sent == front.size()) c.out.pop_front();
+    }
+    if (!c.out.empty()) return true;  // the socket is full; poll says when to go on
+  }
+  return true;
+}
+
 // Parses one complete request head from the start of `c.in` and queues its answer.
 // Returns false when the connection must close once its output is written.
-bool handleHead(const DocumentTable& table, Connection& c, std::string_view head) {
+bool handleHead(DocumentBodies& bodies, Connection& c, std::string_view head) {
   auto lineEnd = head.find('\n');
   std::string_view requestLine = trim(head.substr(0, lineEnd));
   auto sp1 = requestLine.find(' ');
   auto sp2 = requestLine.rfind(' ');
   if (sp1 == std::string_view::npos || sp2 == sp1) {
-    c.out += kBadRequest;
+    queue(c, std::string(kBadRequest));
     return false;
   }
   std::string_view method = requestLine.substr(0, sp1);
   std::string_view target = trim(requestLine.substr(sp1 + 1, sp2 - sp1 - 1));
   std::string_view version = requestLine.substr(sp2 + 1);
   if (method.empty() || target.empty() || version.substr(0, 5) != "HTTP/") {
-    c.out += kBadRequest;
+    queue(c, std::string(kBadRequest));
     return false;
   }
 
@@ -137,6 +185,7 @@ bool handleHead(const DocumentTable& table, Connection& c, std::string_view head
   bool keepAlive = version == "HTTP/1.1";
   std::size_t contentLength = 0;
   bool chunked = false;
+  std::string_view acceptEncoding;
   std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 1);
   while (!rest.empty()) {
     auto end = rest.find('\n');
@@ -151,44 +200,53 @@ bool handleHead(const DocumentTable& table, Connection& c, std::string_view head
     } else if (iequals(name, "Content-Length")) {
       auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), contentLength);
       if (ec != std::errc() || p != value.data() + value.size()) {
-        c.out += kBadRequest;
+        queue(c, std::string(kBadRequest));
         return false;
       }
     } else if (iequals(name, "Transfer-Encoding")) {
       chunked = true;
+    } else if (iequals(name, "Accept-Encoding")) {
+      acceptEncoding = value;
     }
   }
   // A chunked body is not read; answering and closing keeps its bytes from being taken
   // for a next request.
   if (chunked) keepAlive = false;
   c.bodyToSkip = contentLength;
-  c.out += answerRequest(table, method, target, keepAlive);
+  auto answer = answerRequest(bodies, method, target, acceptEncoding, keepAlive);
+  queue(c, std::move(answer.head), answer.body);
   return keepAlive;
 }
 
 }  // namespace
 
-std::string answerRequest(const DocumentTable& table, std::string_view method, std::string_view target,
-                          bool keepAlive) {
-  std::string out;
-  auto doc = resolveDocument(table, targetPath(target));
-  if (!doc) {
+DocumentAnswer answerRequest(DocumentBodies& bodies, std::string_view method, std::string_view target,
+                             std::string_view acceptEncoding, bool keepAlive) {
+  DocumentAnswer answer;
+  std::string& out = answer.head;
+  auto body = bodies.find(targetPath(target), acceptsBrotli(acceptEncoding));
+  if (!body) {
     out.append(kEmpty500);
   } else {
-    out.reserve(doc->bytes.size() + 128);
     out.append("HTTP/1.1 200 OK\r\nContent-Type: ");
-    out.append(doc->document->type);
-    out.append("\r\nCache-Control: no-cache\r\nContent-Length: ");
-    out.append(std::to_string(doc->bytes.size()));
+    out.append(body->document->type);
+    out.append("\r\nCache-Control: no-cache\r\n");
+    if (body->brotli) out.append("Content-Encoding: br\r\n");
+    // The answer depends on Accept-Encoding whenever the server may pass Brotli through, so
+    // a cache must keep the two apart (the identity answer too).
+    if (bodies.passThrough()) out.append("Vary: Accept-Encoding\r\n");
+    out.append("Content-Length: ");
+    out.append(std::to_string(body->bytes.size()));
     out.append("\r\n");
   }
   if (!keepAlive) out.append("Connection: close\r\n");
   out.append("\r\n");
-  if (doc && method != "HEAD") out.append(doc->bytes);
-  return out;
+  if (body && method != "HEAD") answer.body = body->bytes;
+  return answer;
 }
 
-DocumentServer::DocumentServer(const DocumentTable& table) : table_(table) {}
+DocumentServer::DocumentServer(const DocumentTable& table, DocumentServerOptions options)
+    : bodies_(table, options.brotliPassThrough) {}
 
 DocumentServer::~DocumentServer() { stop(); }
 
@@ -244,7 +302,7 @@ void DocumentServer::run() {
     for (int l : listeners_) fds.push_back({accepting ? l : -1, POLLIN, 0});
     for (auto it = connections.begin(); it != connections.end(); ++it) {
       // A connection with output pending is not read until it drains: back-pressure.
-      short events = it->outOffset < it->out.size() ? POLLOUT : POLLIN;
+      short events = it->out.empty() ? POLLIN : POLLOUT;
       fds.push_back({it->fd, events, 0});
       order.push_back(it);
     }
@@ -296,13 +354,12 @@ void DocumentServer::run() {
             }
             if (headLen == std::string::npos) {
               if (c.in.size() > kMaxHead) {
-                c.out.append(kEmpty500);
-                c.out.append("Connection: close\r\n\r\n");
+                queue(c, std::string(kEmpty500) + "Connection: close\r\n\r\n");
                 c.closeAfterWrite = true;
               }
               break;
             }
-            if (!handleHead(table_, c, std::string_view(c.in).substr(0, headLen))) c.closeAfterWrite = true;
+            if (!handleHead(bodies_, c, std::string_view(c.in).substr(0, headLen))) c.closeAfterWrite = true;
             c.in.erase(0, headLen);
             auto skip = std::min(c.bodyToSkip, c.in.size());
             c.in.erase(0, skip);
@@ -312,19 +369,11 @@ void DocumentServer::run() {
         }
       }
 
-      if (!close && c.outOffset < c.out.size()) {
-        ssize_t n = ::send(c.fd, c.out.data() + c.outOffset, c.out.size() - c.outOffset, MSG_NOSIGNAL);
-        if (n > 0) {
-          c.outOffset += static_cast<std::size_t>(n);
-          c.lastActive = now;
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-          close = true;
-        }
-        if (c.outOffset == c.out.size()) {
-          c.out.clear();
-          c.outOffset = 0;
-          if (c.closeAfterWrite) close = true;
-        }
+      if (!close && !c.out.empty()) {
+        bool progressed = false;
+        if (!flush(c, progressed)) close = true;
+        if (progressed) c.lastActive = now;
+        if (c.out.empty() && c.closeAfterWrite) close = true;
       }
       if (!close && now - c.lastActive > kIdleTimeout) close = true;
       if (close) {

@@ -1,7 +1,7 @@
 // Serves a folder through the document server exactly as the program serves its
-// embedded documents (compressed in memory, decompressed per request). The benchmark
-// uses it for documents the interface build does not emit yet.
-//   vaelo-serve-folder <folder> <port>
+// embedded documents (Brotli in memory, passed through to clients that take it). The
+// benchmark uses it for documents the interface build does not emit yet.
+//   vaelo-serve-folder <folder> <port> [--decompress-documents]
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 using namespace vaelo::host;
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: vaelo-serve-folder <folder> <port>\n";
+  bool decompress = argc == 4 && std::string(argv[3]) == "--decompress-documents";
+  if (argc != 3 && !decompress) {
+    std::cerr << "usage: vaelo-serve-folder <folder> <port> [--decompress-documents]\n";
     return 2;
   }
   sigset_t signals;
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
   std::vector<Document> documents;
   for (const auto& s : stored) documents.push_back({s.path, s.type, s.compressed, s.size, ""});
   DocumentTable table(documents);
-  DocumentServer server(table);
+  DocumentServer server(table, {.brotliPassThrough = !decompress});
   if (auto error = server.start(static_cast<unsigned>(std::stoul(argv[2])))) {
     std::cerr << "vaelo-serve-folder: " << *error << "\n";
     return 1;

@@ -46,6 +46,7 @@ void Updater::install(const UpdateRelease& release, const std::vector<unsigned c
   auto key = MinisignPublicKey::fromBase64File(options_.publicKey);
   auto signature = MinisignSignature::fromBase64File(release.entry.signature);
   verifyMinisign(key, signature, archive);
+  std::lock_guard turn(*installing_);
   installArchive(archive, options_.executable.parent_path(), options_.executable.filename().string());
 }
 

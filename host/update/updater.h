@@ -4,6 +4,8 @@
 // of the folder that holds the running executable. Calls block; run them off the UI thread.
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -40,7 +42,9 @@ class Updater {
   // The archive's bytes; a non-success status fails with "Download request failed with status: <n>".
   std::vector<unsigned char> download(const UpdateRelease& release) const;
   // Verifies `archive` against the release's signature, then installs it. Nothing is replaced
-  // unless the signature holds.
+  // unless the signature holds. Installs run one at a time (copies of this updater share the
+  // turn): two at once, say from the update banner and the settings card, would otherwise
+  // meet on the one ".previous" name where the file system cannot exchange two folders.
   void install(const UpdateRelease& release, const std::vector<unsigned char>& archive) const;
   void downloadAndInstall(const UpdateRelease& release) const;
 
@@ -48,6 +52,7 @@ class Updater {
 
  private:
   UpdaterOptions options_;
+  std::shared_ptr<std::mutex> installing_ = std::make_shared<std::mutex>();
 };
 
 }  // namespace vaelo::update

@@ -214,7 +214,8 @@ describe('vaelos', () => {
     await page.getByLabel('Folder').press('Enter')
     await poll(() => page.getByTestId('vaelo-summary').textContent()).toMatch(/3 tracks · \d+:\d\d · Summer$/)
     expect(patches(requests, id).length).toBe(before + 1)
-    await poll(() => page.getByTestId('sidebar-folder').textContent()).toContain('Summer')
+    // The desktop sidebar comes first; the closed drawer keeps a second copy mounted.
+    await poll(() => page.getByTestId('sidebar-folder').first().textContent()).toContain('Summer')
     await context.close()
   })
 
@@ -225,7 +226,8 @@ describe('vaelos', () => {
     const c = await m.track('Three')
     const v = await m.vaelo('Crate', [a.id])
     const { page, context, requests } = await openAt(m.key, '/library')
-    await poll(() => page.getByTestId('sidebar-vaelo').count()).toBe(1)
+    await page.getByTestId('sidebar-vaelo').first().waitFor()
+    // The desktop sidebar's item (the closed drawer keeps a second copy mounted).
     const target = '[data-testid="sidebar-vaelo"]'
 
     await dropTracks(page, target, [a.id])

@@ -115,6 +115,10 @@ describe('stored audio', () => {
       body: form,
     })
     expect(res.ok).toBe(true)
+    // The library reloads (here: a start without its saved copy) and names the new file.
+    await page.evaluate(
+      () => new Promise((ok) => Object.assign(indexedDB.deleteDatabase('vaelo-desktop-cache'), { onsuccess: ok, onerror: ok, onblocked: ok })),
+    )
     await page.reload()
     await poll(async () => (await storedCopies(page)).copies.find((c) => c.id === first.id)?.size).toBe(silentWav(2).byteLength)
     const after = await storedCopies(page)
@@ -123,4 +127,58 @@ describe('stored audio', () => {
     expect(after.sources[second.id]).toBe(before.sources[second.id])
     await context.close()
   })
+})
+
+describe('played audio', () => {
+  it('keeps the 80 tracks played last, and plays a stored one offline from the device', async () => {
+    const key = await stack.service.addOnboardedMember('listener')
+    const titles = Array.from({ length: 81 }, (_, i) => `Take ${String(i).padStart(3, '0')}`)
+    const ids: string[] = new Array(titles.length)
+    await Promise.all(
+      Array.from({ length: 6 }, async (_, lane) => {
+        for (let i = lane; i < titles.length; i += 6) ids[i] = (await stack.service.uploadTrack(key, titles[i])).id
+      }),
+    )
+    const { page, context } = await stack.open()
+    await seedKey(page, key)
+    await page.evaluate(() => (location.hash = '#/library'))
+    const row = (title: string) => page.getByRole('button', { name: new RegExp(title) }).first()
+    await poll(() => row(titles[80]).isVisible()).toBe(true)
+    const index = () => page.evaluate(() => JSON.parse(localStorage.getItem('vaelo-audio-index') ?? '[]') as string[])
+    const playerSrc = () => page.evaluate(() => document.querySelector<HTMLAudioElement>('audio[data-vaelo-player]')?.src ?? '')
+
+    // Play each track once, in title order: each is stored as it plays.
+    for (let i = 0; i < titles.length; i++) {
+      await row(titles[i]).dispatchEvent('click')
+      await poll(async () => (await index()).includes(ids[i])).toBe(true)
+    }
+    const firstPlayed = ids[0]
+    const kept = await index()
+    expect(kept).toHaveLength(80)
+    expect(new Set([...kept, firstPlayed])).toEqual(new Set(ids))
+    const copies = await page.evaluate(async () => (await (await caches.open('vaelo-audio-v1')).keys()).length)
+    expect(copies).toBe(80)
+    await poll(playerSrc).toMatch(/^blob:/)
+    const title = (id: string) => titles[ids.indexOf(id)]
+
+    // The service goes away; the window notices with its next request.
+    await stack.service.stop()
+    try {
+      await row(title(kept[5])).dispatchEvent('click')
+      await poll(() => barText(page)).toBe(OFFLINE)
+      await poll(playerSrc).toMatch(/^blob:/)
+      const played = await playerSrc()
+      await row(title(kept[7])).dispatchEvent('click')
+      await poll(playerSrc).not.toBe(played)
+      expect(await playerSrc()).toMatch(/^blob:/)
+
+      // Not stored (played first, evicted since): the plain address, which cannot load.
+      await row(title(firstPlayed)).dispatchEvent('click')
+      await poll(playerSrc).toMatch(/^http/)
+      expect(await row(title(kept[1])).isVisible()).toBe(true)
+    } finally {
+      await stack.service.start()
+    }
+    await context.close()
+  }, 300_000)
 })

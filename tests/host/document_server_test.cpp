@@ -72,8 +72,10 @@ TEST_F(DocumentServerTest, AnswersWithTheDocumentAndExactlyItsHeaders) {
     EXPECT_EQ(a->header("cache-control"), "no-cache") << c.target;
     EXPECT_FALSE(a->header("content-security-policy")) << c.target;
     EXPECT_TRUE(a->body == buildFile(c.document)) << c.target;
+    EXPECT_EQ(a->header("vary"), "Accept-Encoding") << c.target;
     for (const auto& [name, value] : a->headers)
-      EXPECT_TRUE(name == "content-type" || name == "cache-control" || name == "content-length") << name;
+      EXPECT_TRUE(name == "content-type" || name == "cache-control" || name == "content-length" || name == "vary")
+          << name;
   }
   std::string cssPath;
   for (const auto& d : embeddedDocuments().documents())
@@ -82,6 +84,58 @@ TEST_F(DocumentServerTest, AnswersWithTheDocumentAndExactlyItsHeaders) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->header("content-type"), "text/css");
   EXPECT_TRUE(a->body == buildFile(cssPath));
+}
+
+// A client that takes Brotli gets the stored bytes untouched; every other client gets the
+// build output byte for byte, and both answers say that they vary by Accept-Encoding.
+TEST_F(DocumentServerTest, PassesBrotliThroughAsStoredAndDecompressesForOthers) {
+  const std::string shared = firstWithPrefix("/assets/ui-bits-");
+  const Document* stored = embeddedDocuments().find(shared);
+  ASSERT_NE(stored, nullptr);
+  struct Case {
+    std::string acceptEncoding;
+    bool brotli;
+  };
+  const std::vector<Case> cases = {
+      {"gzip, deflate, br", true}, {"br;q=0", false}, {"gzip", false}, {"*", true}, {"identity", false},
+  };
+  for (const auto& c : cases) {
+    RawConnection conn(port);
+    conn.send("GET " + shared + " HTTP/1.1\r\nHost: x\r\nAccept-Encoding: " + c.acceptEncoding + "\r\n\r\n");
+    auto a = conn.read();
+    ASSERT_TRUE(a) << c.acceptEncoding;
+    EXPECT_EQ(a->status, 200);
+    EXPECT_EQ(a->header("content-type"), "text/javascript");
+    EXPECT_EQ(a->header("cache-control"), "no-cache");
+    EXPECT_EQ(a->header("vary"), "Accept-Encoding");
+    if (c.brotli) {
+      EXPECT_EQ(a->header("content-encoding"), "br") << c.acceptEncoding;
+      EXPECT_TRUE(a->body == stored->compressed) << c.acceptEncoding << ": not the stored bytes";
+      Document received{stored->path, stored->type, a->body, stored->size, ""};
+      EXPECT_TRUE(decompressDocument(received) == buildFile(shared));
+    } else {
+      EXPECT_FALSE(a->header("content-encoding")) << c.acceptEncoding;
+      EXPECT_TRUE(a->body == buildFile(shared)) << c.acceptEncoding;
+    }
+  }
+  // HEAD names the length of what GET would send in that encoding.
+  RawConnection head(port);
+  head.send("HEAD " + shared + " HTTP/1.1\r\nAccept-Encoding: br\r\n\r\n");
+  auto a = head.read(5000, true);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->header("content-length"), std::to_string(stored->compressed.size()));
+}
+
+TEST(DocumentServer, WithoutPassThroughAnswersAsBeforeWhateverTheClientTakes) {
+  DocumentServer server(embeddedDocuments(), {.brotliPassThrough = false});
+  ASSERT_FALSE(server.start(0));
+  RawConnection c(server.port());
+  c.send("GET /calendar HTTP/1.1\r\nAccept-Encoding: br\r\n\r\n");
+  auto a = c.read();
+  ASSERT_TRUE(a);
+  EXPECT_TRUE(a->body == buildFile("/calendar.html"));
+  EXPECT_FALSE(a->header("content-encoding"));
+  EXPECT_FALSE(a->header("vary"));
 }
 
 TEST_F(DocumentServerTest, AnswersEveryMethodAndSkipsRequestBodies) {
@@ -165,19 +219,35 @@ TEST_F(DocumentServerTest, ClosesWhenTheClientAsksOrSpeaksHttp10) {
   EXPECT_TRUE(old.closedByServer());
 }
 
+// Brotli and identity clients at once, each several documents pipelined on one
+// connection: every answer whole, in order, in the encoding its client asked for.
 TEST_F(DocumentServerTest, ServesEveryDocumentInParallelLoads) {
   std::vector<std::string> paths;
   for (const auto& d : embeddedDocuments().documents()) paths.emplace_back(d.path);
-  std::vector<std::future<bool>> loads;
-  for (int round = 0; round < 4; ++round) {
-    for (const auto& p : paths) {
-      loads.push_back(std::async(std::launch::async, [this, p] {
-        auto a = httpGet(port, p);
-        return a && a->status == 200 && a->body == buildFile(p);
-      }));
-    }
+  std::vector<std::future<std::string>> loads;
+  for (int client = 0; client < 8; ++client) {
+    bool brotli = client % 2 == 0;
+    loads.push_back(std::async(std::launch::async, [this, paths, brotli]() -> std::string {
+      RawConnection c(port);
+      std::string requests;
+      for (const auto& p : paths)
+        requests += "GET " + p + " HTTP/1.1\r\n" + (brotli ? "Accept-Encoding: br\r\n" : "") + "\r\n";
+      c.send(requests);
+      for (const auto& p : paths) {
+        auto a = c.read(10000);
+        if (!a || a->status != 200) return p + ": no answer";
+        std::string body = a->body;
+        if (brotli) {
+          const Document* d = embeddedDocuments().find(p);
+          Document received{d->path, d->type, body, d->size, ""};
+          body = decompressDocument(received).value_or("");
+        }
+        if (body != buildFile(p)) return p + (brotli ? " (br)" : "") + ": wrong bytes";
+      }
+      return "";
+    }));
   }
-  for (std::size_t i = 0; i < loads.size(); ++i) EXPECT_TRUE(loads[i].get()) << paths[i % paths.size()];
+  for (auto& load : loads) EXPECT_EQ(load.get(), "");
 }
 
 TEST_F(DocumentServerTest, ServesLocalhostOverIpv6WhereAvailable) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "documents/content_coding.h"
+#include "documents/document_bodies.h"
 #include "documents/document_table.h"
 #include "documents/document_type.h"
 #include "documents/resolve_document.h"
@@ -124,6 +126,60 @@ TEST(ResolveDocument, RefusesCorruptStoredBytes) {
   Document broken{"/index.html", "text/html", "not brotli at all", 40, ""};
   DocumentTable table(std::span<const Document>(&broken, 1));
   EXPECT_FALSE(resolveDocument(table, "/"));
+}
+
+TEST(AcceptsBrotli, ReadsTheAcceptEncodingValue) {
+  struct Case {
+    const char* value;
+    bool brotli;
+  };
+  const Case cases[] = {
+      {"br", true},
+      {"gzip, deflate, br, zstd", true},  // what WebKitGTK sends
+      {"BR", true},
+      {" gzip ,br ", true},
+      {"br;q=0.5", true},
+      {"br; Q=0.001", true},
+      {"*", true},
+      {"gzip, *;q=0.1", true},
+      {"", false},
+      {"gzip, deflate", false},
+      {"identity", false},
+      {"br;q=0", false},
+      {"br;q=0.000", false},
+      {"br ; q=0, *", false},  // refused by name, whatever the wildcard says
+      {"*;q=0", false},
+      {"*;q=0, br", true},
+      {"brotli", false},
+      {"xbr, br-x", false},
+      {"br;q=nonsense", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(acceptsBrotli(c.value), c.brotli) << '"' << c.value << '"';
+}
+
+TEST(DocumentBodies, KeepsOneDecompressedCopyAndPassesBrotliThrough) {
+  DocumentBodies bodies(site().table, true);
+  auto br = bodies.find("/calendar", true);
+  ASSERT_TRUE(br);
+  EXPECT_TRUE(br->brotli);
+  EXPECT_EQ(br->bytes.data(), br->document->compressed.data());  // the stored bytes, not a copy
+  auto plain = bodies.find("/calendar", false);
+  ASSERT_TRUE(plain);
+  EXPECT_FALSE(plain->brotli);
+  EXPECT_EQ(plain->bytes, "<!doctype html><title>vaelo calendar</title>");
+  EXPECT_EQ(bodies.find("/calendar.html", false)->bytes.data(), plain->bytes.data());  // made once
+
+  DocumentBodies off(site().table, false);
+  auto forced = off.find("/calendar", true);
+  ASSERT_TRUE(forced);
+  EXPECT_FALSE(forced->brotli);
+  EXPECT_EQ(forced->bytes, plain->bytes);
+
+  Document broken{"/index.html", "text/html", "not brotli at all", 40, ""};
+  DocumentTable table(std::span<const Document>(&broken, 1));
+  DocumentBodies corrupt(table, true);
+  EXPECT_FALSE(corrupt.find("/", false));
+  EXPECT_FALSE(corrupt.find("/", false));
 }
 
 TEST(PercentDecode, DecodesValidEscapesAndKeepsTheRest) {

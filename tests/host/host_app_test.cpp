@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/host_identity.h"
+#include "app/menu_theme.h"
 #include "app/options.h"
 #include "app/page_origin.h"
 
@@ -30,8 +31,16 @@ TEST(Options, ParsesTheFlagsAndRejectsTheRest) {
   EXPECT_EQ(r.options.port, 18000u);
   EXPECT_EQ(parseOptions({"--port=1431"}).options.port, 1431u);
   EXPECT_EQ(parseOptions({}).options.port, 0u);
-  for (auto bad : std::vector<std::vector<std::string>>{
-           {"--port"}, {"--port", "0"}, {"--port", "65536"}, {"--port", "12ab"}, {"--port", "-1"}, {"--fast"}})
+  EXPECT_TRUE(parseOptions({"--decompress-documents"}).options.decompressDocuments);
+  EXPECT_EQ(parseOptions({"--desktop-entry", "/opt/v/vaelo"}).options.desktopEntryFor, "/opt/v/vaelo");
+  for (auto bad : std::vector<std::vector<std::string>>{{"--port"},
+                                                        {"--port", "0"},
+                                                        {"--port", "65536"},
+                                                        {"--port", "12ab"},
+                                                        {"--port", "-1"},
+                                                        {"--fast"},
+                                                        {"--desktop-entry"},
+                                                        {"--desktop-entry", "vaelo"}})
     EXPECT_TRUE(parseOptions(bad).error) << bad.front() << (bad.size() > 1 ? " " + bad[1] : "");
 }
 
@@ -59,4 +68,17 @@ TEST(PageOrigin, NormalisesWebAddresses) {
   for (const auto& c : cases) EXPECT_EQ(originOf(c.url), c.origin) << c.url;
   EXPECT_EQ(schemeOf("MailTo:x"), "mailto");
   EXPECT_EQ(schemeOf("/relative"), "");
+}
+
+TEST(MenuBarTheme, FollowsTheThemeCookieAsThePageDoes) {
+  struct Case {
+    std::optional<std::string_view> cookie;
+    MenuBarTheme theme;
+  };
+  const Case cases[] = {
+      {"dark", MenuBarTheme::Dark},     {"light", MenuBarTheme::Light}, {"system", MenuBarTheme::System},
+      {std::nullopt, MenuBarTheme::Dark}, {"", MenuBarTheme::Dark},     {"Light", MenuBarTheme::Dark},
+      {"light ", MenuBarTheme::Dark},   {"%22light%22", MenuBarTheme::Dark},
+  };
+  for (const auto& c : cases) EXPECT_EQ(menuBarTheme(c.cookie), c.theme) << c.cookie.value_or("(none)");
 }

@@ -12,7 +12,7 @@
 #include "commands/command_router.h"
 #include "commands/permission_set.h"
 #include "update/update_error.h"
-#include "update/updater_service.h"
+#include "commands/updater_service.h"
 #include "update/updater.h"
 #include "update_test_support.h"
 
@@ -129,6 +129,29 @@ TEST_F(UpdaterTest, GoodUpdateIsCheckedDownloadedVerifiedAndInstalled) {
   EXPECT_EQ(release->rawJson["platforms"].size(), 2u);
   updater().downloadAndInstall(*release);
   EXPECT_EQ(readText(executable), "version 0.9.0");
+}
+
+// The update banner and the settings card may both install: each install finishes whole,
+// one after the other, and leaves nothing beside the program folder.
+TEST_F(UpdaterTest, InstallsAtTheSameTimeTakeTurns) {
+  std::vector<UpdateRelease> releases;
+  for (const char* version : {"0.9.0", "0.9.1"}) {
+    std::string path = std::string("/r/") + version + ".tar.gz";
+    std::string signature = publish(path, program(std::string("version ") + version), keys);
+    manifest({{"version", version}, {"url", server.url(path)}, {"signature", signature}});
+    releases.push_back(*updater().check());
+  }
+  const Updater shared = updater();
+  std::vector<std::future<std::string>> installs;
+  for (int round = 0; round < 3; ++round)
+    for (const auto& release : releases)
+      installs.push_back(std::async(std::launch::async, [&, release] { return failureOf([&] { shared.downloadAndInstall(release); }); }));
+  for (auto& install : installs) EXPECT_EQ(install.get(), "(no error)");
+  std::string now = readText(executable);
+  EXPECT_TRUE(now == "version 0.9.0" || now == "version 0.9.1") << now;
+  std::size_t beside = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) beside += entry.path().filename().string().find("app") != std::string::npos;
+  EXPECT_EQ(beside, 1u) << "a staging folder or a previous program was left behind";
 }
 
 TEST_F(UpdaterTest, TopLevelPairServesASinglePlatformManifest) {

@@ -29,12 +29,17 @@ function tracks(n: number, audioUrl: string | null = null): Track[] {
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!
 
-createRoot(document.getElementById('root')!).render(
-  <>
-    <PlaybackEngine />
-    <PlayerOverlays />
-  </>,
-)
+const root = createRoot(document.getElementById('root')!)
+const mount = (views: boolean) =>
+  flushSync(() =>
+    root.render(
+      <>
+        <PlaybackEngine />
+        {views && <PlayerOverlays />}
+      </>,
+    ),
+  )
+mount(true)
 
 function timed(step: () => void): number {
   const t0 = performance.now()
@@ -50,6 +55,8 @@ const waitFor = (test: () => boolean) =>
 
 Object.assign(globalThis, {
   benchPlayback: {
+    /** Mounts or drops the player's views (the engine stays). */
+    views: (on: boolean) => mount(on),
     /** Median of playQueue and toggleShuffle over `n` tracks with the queue panel open. */
     async queueOps(n: number, runs: number) {
       const list = tracks(n)

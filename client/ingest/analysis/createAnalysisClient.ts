@@ -1,11 +1,12 @@
-import { api, getQueryClient, queryKeys } from '../../service'
+import { absolutizeApiUrls, api, getQueryClient, queryKeys } from '../../service'
 import { canDecodeAudio } from '../decode'
 import { AnalysisClient, type WorkerLike } from './AnalysisClient'
 import { prepareAnalysisSignal } from './signal'
 
 /** The plain request a scan makes for the audio: the address is presigned, no key goes along. */
 async function fetchAudio(url: string): Promise<Blob> {
-  const response = await fetch(url, { credentials: 'omit' })
+  // An upload's answer arrives as the service sent it, where media paths may still be relative.
+  const response = await fetch(absolutizeApiUrls(url), { credentials: 'omit' })
   if (!response.ok) throw new Error('could not fetch audio')
   return response.blob()
 }

@@ -31,7 +31,7 @@ beforeAll(() => {
   const wasm = require('essentia.js/dist/essentia-wasm.umd.js')
   const Essentia = require('essentia.js/dist/essentia.js-core.umd.js')
   essentia = new Essentia(wasm.EssentiaWASM ?? wasm)
-})
+}, 60_000)
 afterAll(() => rmSync(dir, { recursive: true, force: true }))
 
 describe('analyseSignal', () => {
@@ -63,7 +63,7 @@ describe('analyseSignal', () => {
     expect(() => analyseSignal(wrapped, readClip(out).channels[0], 44_100)).toThrow('the audio is silent')
     expect(() => analyseSignal(wrapped, new Float32Array(0), 44_100)).toThrow('the audio is silent')
     expect(vectors).toHaveLength(0)
-  })
+  }, 30_000)
 
   it('releases the signal when the engine throws, and names the bare number it threw', () => {
     const { wrapped, vectors } = tracked(essentia)

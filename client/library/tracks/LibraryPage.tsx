@@ -24,7 +24,7 @@ import { FilterBar } from './FilterBar'
 import { SelectionRail } from './SelectionRail'
 import { TrackGrid } from './TrackGrid'
 import { TrackList, TrackPlaceholders } from './TrackList'
-import { playList, shufflePlay } from './play'
+import { playAll, shufflePlay } from './play'
 
 const START_SORT: TrackSort = { field: 'addedAt', dir: 'desc' }
 
@@ -108,7 +108,7 @@ export function LibraryPage() {
           <h1 className="truncate text-[26px] font-semibold tracking-tight">{term(preset, 'library', 'Library')}</h1>
         </div>
         <div className="flex items-center gap-2">
-          <Button variant="primary" disabled={shown.length === 0} onClick={() => playList(shown, 0)}>
+          <Button variant="primary" disabled={shown.length === 0} onClick={() => playAll(shown)}>
             <Play size={14} fill="currentColor" /> Play
           </Button>
           <Button disabled={shown.length === 0} onClick={() => shufflePlay(shown)}>

@@ -4,7 +4,7 @@ import { getMediaHooks, type Track, type Vaelo } from '../../service'
 import { MenuItem, MenuSeparator } from '../../kit/Menu'
 import { shareDialog, trackEditDialog } from '../../kit/openStore'
 import { Popover } from './Popover'
-import { addToQueue, playNext, QUEUE_CONTROLS } from './play'
+import { addToQueue, playNext } from './play'
 import { addToVaelo, deleteOne, manualVaelos, moveToVaelo, removeFromVaelo } from './actions'
 import { useVaelos } from '../useLibrary'
 
@@ -90,13 +90,9 @@ export function RowMenu({ track, context }: { track: Track; context: RowContext 
           </div>
         ) : (
           <>
-            {QUEUE_CONTROLS && (
-              <>
-                <MenuItem onSelect={() => (close(), playNext([track]))}>Play next</MenuItem>
-                <MenuItem onSelect={() => (close(), addToQueue([track]))}>Add to queue</MenuItem>
-                <MenuSeparator />
-              </>
-            )}
+            <MenuItem onSelect={() => (close(), playNext([track]))}>Play next</MenuItem>
+            <MenuItem onSelect={() => (close(), addToQueue([track]))}>Add to queue</MenuItem>
+            <MenuSeparator />
             <MenuItem onSelect={() => (close(), trackEditDialog.show({ trackId: track.id }))}>Edit details</MenuItem>
             <MenuItem onSelect={() => (close(), shareDialog.show({ targetType: 'track', targetId: track.id, title: track.title }))}>Share</MenuItem>
             <OfflineItem track={track} close={close} />

@@ -1,6 +1,6 @@
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react'
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react'
 import { useVirtualizer } from '@tanstack/react-virtual'
-import { ArrowDown, ArrowUp, Check, Play } from 'lucide-react'
+import { ArrowDown, ArrowUp, Check, Pause, Play } from 'lucide-react'
 import type { KeyNotation, Tag, Track } from '../../service'
 import { CLEARANCE_LABELS } from '../credits/labels'
 import { Artwork } from '../../kit/Artwork'
@@ -14,7 +14,7 @@ import { clickSelect, EMPTY_SELECTION, selectAll, type Selection } from '../filt
 import type { TrackSort, TrackSortField } from '../filter/sort'
 import { carriesTracks, readTrackDrag, setTrackDrag } from '../vaelos/dragData'
 import { RowMenu, type RowContext } from './RowMenu'
-import { RowWaveform } from './Waveform'
+import { TrackWaveform, currentOf, usePlayer } from '../../playback'
 import { playList } from './play'
 import { deleteMany } from './actions'
 
@@ -99,6 +99,8 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
   const { Link } = useShell()
   const { track, preset } = p
   const [hover, setHover] = useState(false)
+  const current = usePlayer((s) => currentOf(s)?.id === track.id)
+  const playing = usePlayer((s) => currentOf(s)?.id === track.id && s.isPlaying)
   const tags = track.tagIds ?? []
   return (
     <div
@@ -133,9 +135,9 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
         </button>
       )}
       <span className="flex justify-end text-[12px] tabular-nums text-ink-3">
-        {hover ? (
-          <button type="button" aria-label={`Play ${track.title}`} onClick={() => playList(p.list, p.index)} className="text-ink">
-            <Play size={14} fill="currentColor" />
+        {hover || current ? (
+          <button type="button" aria-label={playing ? `Pause ${track.title}` : `Play ${track.title}`} onClick={() => playList(p.list, p.index)} className={current ? 'text-accent' : 'text-ink'}>
+            {playing ? <Pause size={14} fill="currentColor" /> : <Play size={14} fill="currentColor" />}
           </button>
         ) : (
           p.index + 1
@@ -143,7 +145,7 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
       </span>
       <Artwork colors={track.artwork} url={track.artworkUrl} size={40} />
       <span className="min-w-0">
-        <Link to={pathFor({ kind: 'track', id: track.id })} className="block truncate font-medium text-ink hover:underline" draggable={false}>
+        <Link to={pathFor({ kind: 'track', id: track.id })} className={cx('block truncate font-medium hover:underline', current ? 'text-accent' : 'text-ink')} draggable={false}>
           {track.title || 'Untitled'}
         </Link>
         <span className="flex items-center gap-1.5 truncate text-[12px] text-ink-3">
@@ -152,8 +154,10 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
         </span>
       </span>
       <span className="flex min-w-0 items-center gap-1 overflow-hidden">
-        {hover ? (
-          <RowWaveform track={track} progress={0} onSeek={() => playList(p.list, p.index)} />
+        {hover || current ? (
+          <div className="h-7 w-full">
+            <TrackWaveform track={track} bars={56} list={p.list} index={p.index} />
+          </div>
         ) : (
           <>
             {tags.slice(0, 3).map((id) => {
@@ -224,20 +228,19 @@ export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, se
     estimateSize: () => ROW_HEIGHT,
     overscan: 8,
     scrollMargin: margin,
-    getItemKey: (i) => tracks[i]?.id ?? i,
   })
 
   const selected = selection?.selection.ids ?? EMPTY_SELECTION.ids
-  const shownIds = useMemo(() => tracks.map((t) => t.id), [tracks])
+  // The shown ids are read only when a row is chosen, not built on every keystroke.
+  const tracksRef = useRef(tracks)
+  tracksRef.current = tracks
+  const shownIds = () => tracksRef.current.map((t) => t.id)
   const selectionRef = useRef(selection)
   selectionRef.current = selection
-  const onSelect = useCallback(
-    (id: string, shift: boolean) => {
-      const s = selectionRef.current
-      if (s) s.setSelection(clickSelect(s.selection, id, shift, shownIds))
-    },
-    [shownIds],
-  )
+  const onSelect = useCallback((id: string, shift: boolean) => {
+    const s = selectionRef.current
+    if (s) s.setSelection(clickSelect(s.selection, id, shift, tracksRef.current.map((t) => t.id)))
+  }, [])
   const dragIds = useCallback((id: string) => {
     const s = selectionRef.current?.selection
     return s && s.ids.has(id) && s.ids.size > 0 ? [...s.ids] : [id]
@@ -249,7 +252,7 @@ export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, se
     const s = selectionRef.current
     if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'a' && s) {
       e.preventDefault()
-      s.setSelection(selectAll(shownIds))
+      s.setSelection(selectAll(shownIds()))
     } else if (e.key === 'Escape' && s && s.selection.ids.size > 0) {
       s.setSelection(EMPTY_SELECTION)
     } else if ((e.key === 'Delete' || e.key === 'Backspace') && s && s.selection.ids.size > 0) {
@@ -257,7 +260,7 @@ export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, se
       void deleteMany([...s.selection.ids]).then((done) => done && s.setSelection(EMPTY_SELECTION))
     } else if (e.key === 'Enter' && !target.closest('a, button')) {
       const anchor = s?.selection.anchor
-      const at = anchor ? shownIds.indexOf(anchor) : 0
+      const at = anchor ? tracks.findIndex((t) => t.id === anchor) : 0
       if (tracks.length > 0) playList(tracks, Math.max(0, at))
     }
   }
@@ -299,7 +302,9 @@ export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, se
         {items.map((item) => {
           const track = tracks[item.index]
           return (
-            <div key={item.key} style={{ position: 'absolute', top: 0, left: 0, right: 0, transform: `translateY(${item.start - margin}px)` }}>
+            // Keyed by slot, not by track: a keystroke that changes the shown tracks updates the
+            // rendered rows in place instead of replacing every one of them.
+            <div key={item.index} style={{ position: 'absolute', top: 0, left: 0, right: 0, transform: `translateY(${item.start - margin}px)` }}>
               <TrackRow
                 track={track}
                 index={item.index}

@@ -1,20 +1,37 @@
-// How track lists start playback. Every row, card and button of the library calls these.
+// How track lists start playback: every row, card and button of the library goes through
+// the player store.
 
 import type { Track } from '../../service/records'
-import { openTrackPage } from '../../kit/routes'
+import { playFromList, playerStore } from '../../playback'
 
-/** Whether queue controls ("Play next", "Add to queue", shuffle) can be offered. */
-export const QUEUE_CONTROLS = false
+const player = () => playerStore.getState()
 
-/** Plays the shown list from one row; the rows form one queue in shown order. */
+/** A row or card: plays the shown list from it, or pauses and resumes when it is the current track. */
 export function playList(tracks: readonly Track[], index = 0): void {
-  openTrackPage(tracks, index)
+  playFromList(tracks, index)
+}
+
+/** "Play": the shown list from its first track. */
+export function playAll(tracks: readonly Track[]): void {
+  if (tracks.length > 0) player().playQueue(tracks, 0)
 }
 
 /** Switches shuffle on when it is off, then plays the list from its first track. */
 export function shufflePlay(tracks: readonly Track[]): void {
-  playList(tracks, 0)
+  if (tracks.length === 0) return
+  if (!player().shuffle) player().toggleShuffle()
+  player().playQueue(tracks, 0)
 }
 
-export function playNext(_tracks: readonly Track[]): void {}
-export function addToQueue(_tracks: readonly Track[]): void {}
+/** One track alone, replacing the queue. */
+export function playAlone(track: Track): void {
+  player().playTrack(track)
+}
+
+export function playNext(tracks: readonly Track[]): void {
+  player().playNext(tracks)
+}
+
+export function addToQueue(tracks: readonly Track[]): void {
+  player().addToQueue(tracks)
+}

@@ -10,6 +10,8 @@ import { toggleIn } from '../filter/filter'
 import { useTags, useTracks } from '../useLibrary'
 import { notify } from '../notices'
 import { trackIdWriter } from './writer'
+import { uploadIntoVaelo, UploadRows, useVaeloUploads } from './vaeloUploads'
+import { AUDIO_PICKER_ACCEPT } from '../../ingest'
 
 /**
  * Picks library tracks that are not in the vaelo yet and adds them. A refusal (a smart vaelo
@@ -24,6 +26,8 @@ export function AddSongsDialog({ vaelo, onClose }: { vaelo: Vaelo; onClose: () =
   const [sending, setSending] = useState(false)
   const [error, setError] = useState<string | null>(null)
   const search = useRef<HTMLInputElement>(null)
+  const picker = useRef<HTMLInputElement>(null)
+  const uploads = useVaeloUploads(vaelo.id)
 
   const outside = useMemo(() => {
     const inVaelo = new Set(vaelo.trackIds)
@@ -65,9 +69,25 @@ export function AddSongsDialog({ vaelo, onClose }: { vaelo: Vaelo; onClose: () =
       initialFocus={search}
       width="max-w-[560px]"
       footer={
-        <Button variant="primary" disabled={n === 0 || sending} onClick={add}>
-          {sending ? 'Adding…' : `Add ${n} song${n === 1 ? '' : 's'}`}
-        </Button>
+        <>
+          <Button onClick={() => picker.current?.click()}>Upload</Button>
+          <input
+            ref={picker}
+            type="file"
+            multiple
+            hidden
+            accept={AUDIO_PICKER_ACCEPT}
+            onChange={(e) => {
+              const files = [...(e.target.files ?? [])]
+              e.target.value = ''
+              if (files.length) void uploadIntoVaelo(vaelo.id, vaelo.name, files)
+            }}
+          />
+          <span className="flex-1" />
+          <Button variant="primary" disabled={n === 0 || sending} onClick={add}>
+            {sending ? 'Adding…' : `Add ${n} song${n === 1 ? '' : 's'}`}
+          </Button>
+        </>
       }
     >
       <input
@@ -114,6 +134,11 @@ export function AddSongsDialog({ vaelo, onClose }: { vaelo: Vaelo; onClose: () =
             )
           })}
         </ul>
+      )}
+      {uploads.length > 0 && (
+        <div className="mt-3">
+          <UploadRows items={uploads} />
+        </div>
       )}
       {error && (
         <p role="alert" className="mt-3 rounded-lg bg-bad/10 px-3 py-2 text-[12.5px] text-bad">

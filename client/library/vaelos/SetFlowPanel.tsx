@@ -6,7 +6,7 @@ import { cx } from '../../kit/cx'
 import { djPlaylistXml, exportSlug, m3u8Playlist } from '../export/playlists'
 import { energyColumn, mixSuggestions, setKeyLabel, tempoRange, transitions } from '../setflow/setFlow'
 import { Popover } from '../tracks/Popover'
-import { playList } from '../tracks/play'
+import { playAlone } from '../tracks/play'
 
 /** How the set moves, what mixes next, and the set as files for DJ software. */
 export function SetFlowPanel({ tracks, library, name, onAdd }: { tracks: readonly Track[]; library: readonly Track[]; name: string; onAdd: (id: string) => void }) {
@@ -79,7 +79,7 @@ export function SetFlowPanel({ tracks, library, name, onAdd }: { tracks: readonl
           <ul className="space-y-1" data-testid="mix-suggestions">
             {suggestions.map((t) => (
               <li key={t.id} className="group flex items-center gap-3 rounded-lg px-2 py-1.5 hover:bg-hover">
-                <button type="button" aria-label={`Play ${t.title}`} onClick={() => playList([t], 0)} className="text-ink-2 hover:text-ink">
+                <button type="button" aria-label={`Play ${t.title}`} onClick={() => playAlone(t)} className="text-ink-2 hover:text-ink">
                   <Play size={14} fill="currentColor" />
                 </button>
                 <span className="min-w-0 flex-1 truncate text-[13px]">

@@ -2,7 +2,6 @@ import { useMemo, useRef, useState } from 'react'
 import { useQuery } from '@tanstack/react-query'
 import { Check, ChevronDown, ChevronLeft, ChevronRight, Download, ImageUp, MoreHorizontal, Play, Plus, Share2, Shuffle } from 'lucide-react'
 import {
-  apiFormRequest,
   applyCacheEffect,
   getMediaHooks,
   queries,
@@ -35,13 +34,15 @@ import { ExportMenu } from '../tracks/ExportMenu'
 import { FilterBar } from '../tracks/FilterBar'
 import { Popover } from '../tracks/Popover'
 import { TrackList } from '../tracks/TrackList'
-import { playList, shufflePlay } from '../tracks/play'
+import { playAll, shufflePlay } from '../tracks/play'
 import { useMember, useTags, useTracks, useVaelos } from '../useLibrary'
 import { notifyError } from '../notices'
 import { AddSongsDialog } from './AddSongsDialog'
 import { SetFlowPanel } from './SetFlowPanel'
 import { displayedTracks, folderNames } from './vaeloLists'
 import { trackIdWriter } from './writer'
+import { UploadRows, useVaeloUploads } from './vaeloUploads'
+import { uploadVaeloCover } from '../../ingest'
 
 const fieldClass = 'h-9 w-full rounded-lg border border-line bg-surface px-3 text-[13px] text-ink outline-none placeholder:text-ink-3 focus:border-accent'
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`
@@ -163,10 +164,8 @@ function OfflineButton({ tracks }: { tracks: readonly Track[] }) {
 function Cover({ vaelo }: { vaelo: Vaelo }) {
   const input = useRef<HTMLInputElement>(null)
   const upload = async (file: File) => {
-    const form = new FormData()
-    form.append('file', file, file.name)
     try {
-      await apiFormRequest(`/api/vaelos/${encodeURIComponent(vaelo.id)}/cover`, form)
+      await uploadVaeloCover(vaelo.id, file)
       applyCacheEffect('vaeloCoverUpload', [vaelo.id])
     } catch {
       // A failed cover upload leaves the cover as it was.
@@ -221,6 +220,7 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
   const [filter, setFilter] = useState<LibraryFilter>({})
   const [sort, setSort] = useState<TrackSort | null>(null)
 
+  const uploads = useVaeloUploads(vaelo.id)
   const displayed = useMemo(() => displayedTracks(vaelo.trackIds, byId), [vaelo.trackIds, byId])
   const shownOf = useMemo(() => createShownList<Track>(), [])
   const shown = shownOf(displayed, filter, sort)
@@ -297,7 +297,7 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
             {vaelo.folder ? ` · ${vaelo.folder}` : ''}
           </p>
           <div className="mt-4 flex flex-wrap items-center gap-2">
-            <Button variant="primary" disabled={displayed.length === 0} onClick={() => playList(shown, 0)}>
+            <Button variant="primary" disabled={displayed.length === 0} onClick={() => playAll(shown)}>
               <Play size={14} fill="currentColor" /> Play
             </Button>
             <Button disabled={displayed.length === 0} onClick={() => shufflePlay(shown)}>
@@ -407,8 +407,14 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
         />
       )}
 
+ {uploads.length > 0 && (
+        <section className="mb-6 rounded-xl border border-line bg-surface p-4">
+          <h2 className="mb-3 text-[13.5px] font-medium">Uploading</h2>
+          <UploadRows items={uploads} />
+        </section>
+      )}
       {displayed.length === 0 ? (
-        <EmptyState title="This vaelo is empty" text="Add tracks to it from your library." />
+        uploads.length === 0 && <EmptyState title="This vaelo is empty" text="Add tracks to it from your library." />
       ) : (
         <>
           <FilterBar filter={filter} onChange={setFilter} tags={tags} tagsById={tagsById} preset={preset} shown={shown.length} />

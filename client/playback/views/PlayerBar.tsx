@@ -99,8 +99,9 @@ export function PlayerBar() {
       aria-label="Player"
       data-testid="player-bar"
       // From the large breakpoint the sidebar (16rem) stays in view beside the bar, so its
-      // Settings link and footer are never covered.
-      className="fixed inset-x-0 bottom-0 z-30 h-[76px] border-t border-line bg-panel/95 backdrop-blur-xl lg:left-64"
+      // Settings link and footer are never covered. Opaque on purpose: a backdrop blur is
+      // redrawn in software on every frame and delayed the start of playback fivefold.
+      className="fixed inset-x-0 bottom-0 z-30 h-[76px] border-t border-line bg-panel lg:left-64"
     >
       <Notice />
       <div className="flex h-full items-center gap-2 px-2 sm:gap-3 sm:px-4">

@@ -1,102 +1,173 @@
 #include "platform/linux/main_window.h"
 
-#include <iostream>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
-#include "app/app_menu.h"
+#include <cerrno>
+#include <iostream>
+#include <system_error>
+
+#include "app/download_names.h"
 #include "app/page_origin.h"
 #include "app/page_scripts.h"
+#include "app/permission_rule.h"
+#include "app/storage_limits.h"
+#include "commands/page_message.h"
+#include "platform/linux/page_script.h"
+#include "platform/linux/program_icon.h"
 
 namespace vaelo::host::linux_platform {
 namespace {
 
 constexpr char kHandlerName[] = "vaeloHost";
 constexpr char kWindowLabel[] = "main";
-constexpr std::string_view kTokenPlaceholder = "__VAELO_BRIDGE_TOKEN__";
+// The mouse's back and forward buttons, as X and Wayland number them.
+constexpr guint kMouseBack = 8;
+constexpr guint kMouseForward = 9;
 
-std::string replaceAll(std::string text, std::string_view what, std::string_view with) {
-  for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-    text.replace(pos, what.size(), with);
-  return text;
+// ---- Application identity: how the system's media controls name the player.
+
+// WebKit publishes the page's media session over MPRIS as
+// "org.mpris.MediaPlayer2.<default GApplication's id>.Sandboxed.instance-<n>" with the application
+// name as its Identity; a web process reads both when it starts, so they are set before
+// the view exists. The application is never registered: it only carries the identifier.
+GApplication* claimApplicationIdentity(const std::string& identifier, const std::string& name) {
+  g_set_application_name(name.c_str());
+  if (!g_application_id_is_valid(identifier.c_str())) return nullptr;
+  GApplication* application = g_application_new(identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_application_set_default(application);
+  return application;
 }
 
-struct MenuItemSpec {
-  const char* label;
-  guint key;
-  GdkModifierType mods;
-  bool globalAccelerator;  // false: the shortcut is shown but left to the page's text fields
-};
+// ---- Storage limits: room for an offline library.
 
-// The nearest GTK item for each standard item; label null where Linux has none.
-MenuItemSpec specFor(MenuItem item) {
-  auto ctrl = GDK_CONTROL_MASK;
-  auto none = static_cast<GdkModifierType>(0);
-  switch (item) {
-    case MenuItem::About: return {"_About", 0, none, false};
-    case MenuItem::Hide: return {"_Hide", GDK_KEY_h, ctrl, true};
-    case MenuItem::Quit: return {"_Quit", GDK_KEY_q, ctrl, true};
-    case MenuItem::Undo: return {"_Undo", GDK_KEY_z, ctrl, false};
-    case MenuItem::Redo:
-      return {"_Redo", GDK_KEY_z, static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK), false};
-    case MenuItem::Cut: return {"Cu_t", GDK_KEY_x, ctrl, false};
-    case MenuItem::Copy: return {"_Copy", GDK_KEY_c, ctrl, false};
-    case MenuItem::Paste: return {"_Paste", GDK_KEY_v, ctrl, false};
-    case MenuItem::SelectAll: return {"Select _All", GDK_KEY_a, ctrl, false};
-    case MenuItem::ToggleFullScreen: return {"_Full Screen", GDK_KEY_F11, none, true};
-    case MenuItem::Minimize: return {"_Minimize", GDK_KEY_m, ctrl, true};
-    case MenuItem::CloseWindow: return {"_Close Window", GDK_KEY_w, ctrl, true};
-    case MenuItem::Services:
-    case MenuItem::HideOthers:
-    case MenuItem::ShowAll:
-    case MenuItem::Separator: break;
-  }
-  return {nullptr, 0, none, false};
+std::uint64_t diskCapacity(const std::filesystem::path& folder) {
+  struct statvfs disk {};
+  if (statvfs(folder.c_str(), &disk) != 0) return 0;
+  return static_cast<std::uint64_t>(disk.f_blocks) * disk.f_frsize;
 }
 
-struct MenuAction {
-  MainWindow* window;
-  MenuItem item;
-  std::string name;
-  std::string version;
-};
+// Per-identifier web data, so the desktop app and the calendar app never share storage;
+// its limits are shares of the disk that holds it instead of WebKit's fixed 1 GiB.
+WebKitWebsiteDataManager* createDataManager(const MainWindowConfig& config) {
+  std::error_code ignored;
+  std::filesystem::create_directories(config.webDataFolder, ignored);
+  StorageRatios ratios = storageRatiosFor(diskCapacity(config.webDataFolder));
+  return WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+      WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", config.webDataFolder.c_str(), "base-cache-directory",
+      config.webCacheFolder.c_str(), "origin-storage-ratio", ratios.origin, "total-storage-ratio", ratios.total,
+      nullptr));
+}
 
-void runMenuAction(GtkMenuItem*, gpointer data) {
-  auto* a = static_cast<MenuAction*>(data);
-  GtkWindow* w = GTK_WINDOW(a->window->window());
-  WebKitWebView* view = a->window->webView();
-  switch (a->item) {
-    case MenuItem::About: {
-      GtkWidget* about = gtk_about_dialog_new();
-      gtk_about_dialog_set_program_name(GTK_ABOUT_DIALOG(about), a->name.c_str());
-      gtk_about_dialog_set_version(GTK_ABOUT_DIALOG(about), a->version.c_str());
-      gtk_window_set_transient_for(GTK_WINDOW(about), w);
-      gtk_window_set_modal(GTK_WINDOW(about), TRUE);
-      gtk_dialog_run(GTK_DIALOG(about));
-      gtk_widget_destroy(about);
-      break;
-    }
-    case MenuItem::Hide:
-    case MenuItem::Minimize: gtk_window_iconify(w); break;
-    case MenuItem::Quit:
-    case MenuItem::CloseWindow: gtk_window_close(w); break;
-    case MenuItem::Undo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO); break;
-    case MenuItem::Redo: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO); break;
-    case MenuItem::Cut: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_CUT); break;
-    case MenuItem::Copy: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_COPY); break;
-    case MenuItem::Paste: webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE); break;
-    case MenuItem::SelectAll:
-      webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_SELECT_ALL);
-      break;
-    case MenuItem::ToggleFullScreen: {
-      GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
-      bool full = gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN);
-      if (full)
-        gtk_window_unfullscreen(w);
-      else
-        gtk_window_fullscreen(w);
-      break;
-    }
-    default: break;
+// ---- Website policies and media settings: sound without a click, the microphone.
+
+// WebKit's default lets a page start only silent media on its own: a play() after an
+// await (the offline store fetches before the first play) or from a media key would be
+// refused.
+WebKitWebsitePolicies* soundPolicies() {
+  return webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+}
+
+// navigator.storage (estimate, persist) is off by default in WebKitGTK; the offline store
+// uses it to show how much room is left and to keep its tracks from being evicted.
+void enableStorageManager(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0, n = webkit_feature_list_get_length(features); i < n; ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    std::string_view id = webkit_feature_get_identifier(feature);
+    if (id == "StorageAPI" || id == "StorageAPIEstimate") webkit_settings_set_feature_enabled(settings, feature, TRUE);
   }
+  webkit_feature_list_unref(features);
+}
+
+WebKitSettings* pageSettings(bool automation) {
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      // Voice notes record through getUserMedia, off by default.
+      "enable-media-stream", TRUE, "enable-mediasource", TRUE, "media-playback-requires-user-gesture", FALSE,
+      // WebDriver runs have no sound card: WebKit's generated microphone stands in.
+      "enable-mock-capture-devices", automation ? TRUE : FALSE, nullptr);
+  enableStorageManager(settings);
+  // For developers: the page's console on standard output and the inspector in the
+  // context menu.
+  if (g_getenv("VAELO_WEB_CONSOLE")) {
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, TRUE);
+  }
+  return settings;
+}
+
+// ---- Permissions: what a request asks for, in the terms of the permission rule.
+
+PermissionKind kindOf(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    if (webkit_user_media_permission_is_for_display_device(media)) return PermissionKind::Screen;
+    if (webkit_user_media_permission_is_for_video_device(media)) return PermissionKind::Camera;
+    if (webkit_user_media_permission_is_for_audio_device(media)) return PermissionKind::Microphone;
+    return PermissionKind::Other;
+  }
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return PermissionKind::DeviceList;
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return PermissionKind::Geolocation;
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::Notifications;
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return PermissionKind::Clipboard;
+  return PermissionKind::Other;
+}
+
+// ---- Downloads: into the user's download folder, never over an existing file.
+
+std::filesystem::path userDownloadFolder() {
+  const char* configured = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  return chooseDownloadFolder(configured ? std::optional<std::filesystem::path>(configured) : std::nullopt,
+                              g_get_home_dir());
+}
+
+constexpr char kReservedFileKey[] = "vaelo-reserved-file";
+
+// Creating the file (O_EXCL) claims its name, also against a second download of the same
+// name in flight or the calendar app saving at the same moment; WebKit then writes into it.
+gboolean chooseDownloadDestination(WebKitDownload* download, const gchar* suggested, gpointer) {
+  std::filesystem::path folder = userDownloadFolder();
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  std::string name = safeDownloadName(suggested ? suggested : "");
+  for (unsigned n = 0; n < 10000; ++n) {
+    std::filesystem::path candidate = folder / numberedDownloadName(name, n);
+    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      close(fd);
+      g_object_set_data_full(G_OBJECT(download), kReservedFileKey, g_strdup(candidate.c_str()), g_free);
+      webkit_download_set_allow_overwrite(download, TRUE);  // the file is the one just made
+      webkit_download_set_destination(download, candidate.c_str());
+      return TRUE;
+    }
+    if (errno != EEXIST) break;
+  }
+  std::cerr << "vaelo: cannot save the download \"" << name << "\" in " << folder << "\n";
+  webkit_download_cancel(download);
+  return TRUE;
+}
+
+// A failed or cancelled download leaves no empty or partial file behind.
+void forgetFailedDownload(WebKitDownload* download, GError*, gpointer) {
+  if (auto* path = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kReservedFileKey)))
+    unlink(path);
+}
+
+void handleDownload(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(chooseDownloadDestination), nullptr);
+  g_signal_connect(download, "failed", G_CALLBACK(forgetFailedDownload), nullptr);
+}
+
+// The window shows the program's page only: a top-level answer that is a file to keep (an
+// attachment, or a type the view cannot show) is saved, and the page stays.
+bool keepResponseAsDownload(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+  bool attachment = disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+  return attachment || !webkit_response_policy_decision_is_mime_type_supported(decision);
 }
 
 }  // namespace
@@ -111,66 +182,75 @@ MainWindow::MainWindow(MainWindowConfig config, const CommandRouter& router, UiD
 MainWindow::~MainWindow() {
   *alive_ = false;
   if (saveTimer_) g_source_remove(saveTimer_);
+  themeFollower_.reset();
+  menuBar_.reset();  // cuts its items' signals while the items still exist
   if (window_) gtk_widget_destroy(window_);
   if (content_) g_object_unref(content_);
   if (context_) g_object_unref(context_);
+  if (application_) {
+    if (g_application_get_default() == application_) g_application_set_default(nullptr);
+    g_object_unref(application_);
+  }
   if (accelerators_) g_object_unref(accelerators_);
 }
 
-GtkWidget* MainWindow::buildMenuBar() {
-  GtkWidget* bar = gtk_menu_bar_new();
-  for (const Submenu& sub : appMenu(config_.identity.name)) {
-    GtkWidget* top = gtk_menu_item_new_with_label(sub.title.c_str());
-    GtkWidget* menu = gtk_menu_new();
-    gtk_menu_set_accel_group(GTK_MENU(menu), accelerators_);
-    bool lastWasSeparator = true;  // no separator at the top or twice in a row
-    for (MenuItem item : sub.items) {
-      if (item == MenuItem::Separator) {
-        if (!lastWasSeparator) {
-          gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
-          lastWasSeparator = true;
-        }
-        continue;
-      }
-      MenuItemSpec menuItem = specFor(item);
-      if (!menuItem.label) continue;
-      GtkWidget* entry = gtk_menu_item_new_with_mnemonic(menuItem.label);
-      if (menuItem.key) {
-        if (menuItem.globalAccelerator) {
-          gtk_widget_add_accelerator(entry, "activate", accelerators_, menuItem.key, menuItem.mods, GTK_ACCEL_VISIBLE);
-        } else {
-          // Shown only: in a text field the web view handles these keys itself, and the
-          // page's own key handlers still see them.
-          GtkWidget* label = gtk_bin_get_child(GTK_BIN(entry));
-          if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), menuItem.key, menuItem.mods);
-        }
-      }
-      auto* action = new MenuAction{this, item, config_.identity.name, config_.version};
-      g_signal_connect_data(entry, "activate", G_CALLBACK(runMenuAction), action,
-                            [](gpointer data, GClosure*) { delete static_cast<MenuAction*>(data); },
-                            static_cast<GConnectFlags>(0));
-      gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
-      lastWasSeparator = false;
+void MainWindow::runMenuItem(MenuItem item) {
+  GtkWindow* w = GTK_WINDOW(window_);
+  switch (item) {
+    case MenuItem::About: showAboutDialog(w, config_.identity.name, config_.version); break;
+    case MenuItem::Hide:
+    case MenuItem::Minimize: gtk_window_iconify(w); break;
+    case MenuItem::Quit:
+    case MenuItem::CloseWindow: gtk_window_close(w); break;
+    case MenuItem::Undo: webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_UNDO); break;
+    case MenuItem::Redo: webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_REDO); break;
+    case MenuItem::Cut: webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_CUT); break;
+    case MenuItem::Copy: webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_COPY); break;
+    case MenuItem::Paste: webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_PASTE); break;
+    case MenuItem::SelectAll: webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_SELECT_ALL); break;
+    case MenuItem::Back: webkit_web_view_go_back(view_); break;
+    case MenuItem::Forward: webkit_web_view_go_forward(view_); break;
+    case MenuItem::ToggleFullScreen: {
+      GdkWindow* gdk = gtk_widget_get_window(window_);
+      if (gdk && (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_FULLSCREEN))
+        gtk_window_unfullscreen(w);
+      else
+        gtk_window_fullscreen(w);
+      break;
     }
-    // Drop a trailing separator left by items Linux has no counterpart for.
-    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
-    if (GList* last = g_list_last(children); last && GTK_IS_SEPARATOR_MENU_ITEM(last->data))
-      gtk_widget_destroy(GTK_WIDGET(last->data));
-    g_list_free(children);
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
-    gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+    case MenuItem::Services:
+    case MenuItem::HideOthers:
+    case MenuItem::ShowAll:
+    case MenuItem::Separator: break;
   }
-  return bar;
+}
+
+void MainWindow::updateHistoryItems() {
+  menuBar_->setSensitive(MenuItem::Back, webkit_web_view_can_go_back(view_));
+  menuBar_->setSensitive(MenuItem::Forward, webkit_web_view_can_go_forward(view_));
+}
+
+gboolean MainWindow::onButtonPress(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* me = static_cast<MainWindow*>(self);
+  if (event->type != GDK_BUTTON_PRESS) return FALSE;
+  if (event->button == kMouseBack) {
+    webkit_web_view_go_back(me->view_);
+    return TRUE;
+  }
+  if (event->button == kMouseForward) {
+    webkit_web_view_go_forward(me->view_);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 std::optional<std::string> MainWindow::create() {
-  // Per-identifier web data, so the desktop app and the calendar app never share storage.
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", config_.webDataFolder.c_str(), "base-cache-directory", config_.webCacheFolder.c_str(),
-      nullptr);
+  application_ = claimApplicationIdentity(config_.applicationIdentifier, config_.identity.name);
+  WebKitWebsiteDataManager* data = createDataManager(config_);
   if (!data) return "cannot create the web data store in " + config_.webDataFolder.string();
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  g_signal_connect(context_, "download-started", G_CALLBACK(handleDownload), nullptr);
   if (config_.automation) {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(onAutomationStarted), this);
@@ -181,45 +261,30 @@ std::optional<std::string> MainWindow::create() {
     return "cannot register the host command channel";
   g_signal_connect(content_, "script-message-with-reply-received::vaeloHost", G_CALLBACK(onMessage), this);
 
-  // The bridge (with this run's token) goes only into the top frame of localhost pages;
-  // the handler also checks the page's origin, port included.
-  std::string bridge = replaceAll(std::string(kPageBridgeScript), kTokenPlaceholder, token_);
-  const gchar* localhostOnly[] = {"http://localhost/*", nullptr};
-  WebKitUserScript* bridgeScript =
-      webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, localhostOnly, nullptr);
-  webkit_user_content_manager_add_script(content_, bridgeScript);
-  webkit_user_script_unref(bridgeScript);
-  std::string links(kLinkClickScript);
-  WebKitUserScript* linkScript = webkit_user_script_new(links.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_, linkScript);
-  webkit_user_script_unref(linkScript);
-  if (!config_.extraScript.empty()) {
-    WebKitUserScript* extra =
-        webkit_user_script_new(config_.extraScript.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, localhostOnly, nullptr);
-    webkit_user_content_manager_add_script(content_, extra);
-    webkit_user_script_unref(extra);
-  }
+  // The bridge (with this run's token) goes only into the program's pages; the handler
+  // also checks the page's origin, port included. The link rule holds on every page.
+  addPageScript(content_, pageBridgeScript(token_), ScriptPages::Program);
+  addPageScript(content_, kLinkClickScript, ScriptPages::Every);
+  if (config_.reportFirstPaint) addPageScript(content_, kFirstPaintScript, ScriptPages::Program);
 
+  WebKitWebsitePolicies* policies = soundPolicies();
+  WebKitSettings* settings = pageSettings(config_.automation);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                       content_, "is-controlled-by-automation", config_.automation ? TRUE : FALSE,
-                                       nullptr));
+                                       content_, "website-policies", policies, "settings", settings,
+                                       "is-controlled-by-automation", config_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(policies);
+  g_object_unref(settings);
   if (!view_) return "cannot create the web view";
-  // For developers: the page's console on standard output and the inspector in the
-  // context menu.
-  if (g_getenv("VAELO_WEB_CONSOLE")) {
-    WebKitSettings* settings = webkit_web_view_get_settings(view_);
-    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-    webkit_settings_set_enable_developer_extras(settings, TRUE);
-  }
+  g_signal_connect(view_, "permission-request", G_CALLBACK(onPermissionRequest), this);
+  g_signal_connect(view_, "query-permission-state", G_CALLBACK(onPermissionQuery), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
   g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!window_) return "cannot create the window";
   gtk_window_set_title(GTK_WINDOW(window_), config_.identity.name.c_str());
+  setWindowIcon(GTK_WINDOW(window_));
   gtk_widget_set_name(window_, kWindowLabel);
   gtk_window_set_default_size(GTK_WINDOW(window_), kWidth, kHeight);
   GdkGeometry hints{};
@@ -230,7 +295,9 @@ std::optional<std::string> MainWindow::create() {
   accelerators_ = gtk_accel_group_new();
   gtk_window_add_accel_group(GTK_WINDOW(window_), accelerators_);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(box), buildMenuBar(), FALSE, FALSE, 0);
+  menuBar_ = std::make_unique<MenuBar>(config_.identity.name, accelerators_,
+                                       [this](MenuItem item) { runMenuItem(item); });
+  gtk_box_pack_start(GTK_BOX(box), menuBar_->widget(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box);
   // The window is the program: closing it ends the main loop.
@@ -240,6 +307,13 @@ std::optional<std::string> MainWindow::create() {
                      return TRUE;
                    }),
                    this);
+
+  updateHistoryItems();
+  g_signal_connect_swapped(webkit_web_view_get_back_forward_list(view_), "changed",
+                           G_CALLBACK(+[](MainWindow* self) { self->updateHistoryItems(); }), this);
+  themeFollower_ = std::make_unique<ThemeFollower>(
+      webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(context_)),
+      config_.origin);
 
   applyRememberedState();
   gtk_widget_show_all(window_);
@@ -353,27 +427,19 @@ gboolean MainWindow::onMessage(WebKitUserContentManager*, JSCValue* value, WebKi
 }
 
 void MainWindow::handleMessage(JSCValue* value, WebKitScriptMessageReply* reply) {
-  nlohmann::json message;
+  std::string text;
   if (jsc_value_is_string(value)) {
-    gchar* text = jsc_value_to_string(value);
-    message = nlohmann::json::parse(text ? text : "", nullptr, false);
-    g_free(text);
+    gchar* raw = jsc_value_to_string(value);
+    text = raw ? raw : "";
+    g_free(raw);
   }
-  if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
-    webkit_script_message_reply_return_error_message(reply, "malformed host command");
+  const gchar* uri = webkit_web_view_get_uri(view_);
+  auto parsed = parsePageMessage(text, {token_, kWindowLabel, uri ? uri : ""});
+  if (auto* error = std::get_if<CommandError>(&parsed)) {
+    webkit_script_message_reply_return_error_message(reply, error->message.c_str());
     return;
   }
-  CommandCall call;
-  call.name = message["name"].get<std::string>();
-  call.args = message.contains("args") ? message["args"] : nlohmann::json::object();
-  // Only a page that got this run's bridge counts as the window's own page; its origin
-  // is the one the view shows now.
-  auto token = message.find("token");
-  if (token != message.end() && token->is_string() && token->get<std::string>() == token_) {
-    call.window = kWindowLabel;
-    const gchar* uri = webkit_web_view_get_uri(view_);
-    call.origin = originOf(uri ? uri : "");
-  }
+  CommandCall call = std::move(std::get<CommandCall>(parsed));
 
   webkit_script_message_reply_ref(reply);
   JSCContext* context = jsc_value_get_context(value);
@@ -409,6 +475,11 @@ gboolean MainWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
 }
 
 bool MainWindow::decidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    if (!keepResponseAsDownload(WEBKIT_RESPONSE_POLICY_DECISION(decision))) return false;
+    webkit_policy_decision_download(decision);
+    return true;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return false;
   WebKitNavigationAction* action =
@@ -444,6 +515,34 @@ GtkWidget* MainWindow::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   static_cast<MainWindow*>(self)->openElsewhere(uri ? uri : "");
   return nullptr;
+}
+
+std::string MainWindow::pageOrigin() const {
+  const gchar* uri = webkit_web_view_get_uri(view_);
+  return originOf(uri ? uri : "");
+}
+
+gboolean MainWindow::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer self) {
+  auto* me = static_cast<MainWindow*>(self);
+  // Answered at once: a request nobody answers is denied by WebKit anyway, and the
+  // program has no prompt of its own.
+  if (allowPermission(kindOf(request), me->pageOrigin(), me->config_.origin))
+    webkit_permission_request_allow(request);
+  else
+    webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+gboolean MainWindow::onPermissionQuery(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer self) {
+  auto* me = static_cast<MainWindow*>(self);
+  WebKitSecurityOrigin* origin = webkit_permission_state_query_get_security_origin(query);
+  gchar* text = origin ? webkit_security_origin_to_string(origin) : nullptr;
+  std::string asking = originOf(text ? text : "");
+  g_free(text);
+  bool allowed = allowPermission(permissionKindNamed(webkit_permission_state_query_get_name(query)), asking,
+                                 me->config_.origin);
+  webkit_permission_state_query_finish(query, allowed ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED);
+  return TRUE;
 }
 
 WebKitWebView* MainWindow::onAutomationCreateView(WebKitAutomationSession*, gpointer self) {

@@ -1,4 +1,4 @@
-#include "update/updater_service.h"
+#include "commands/updater_service.h"
 
 #include <map>
 #include <mutex>

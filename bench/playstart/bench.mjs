@@ -1,0 +1,176 @@
+// Time from a click on a stored track to the first `playing` event, measured in the page
+// from the click event's time stamp: the track (a 60 s stereo WAV, about 10 MB) sits in
+// Cache Storage as the offline store keeps it, and the click handler does what the player
+// does with an offline copy (match, blob address, play). The same page is clicked in the
+// real window (WebKitGTK over WebDriver, a real input event) and in Chromium (Playwright).
+import { spawn } from 'node:child_process'
+import { mkdtempSync, rmSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { chromium } from 'playwright-core'
+
+const WARMUP = 3
+const RUNS = Number(process.env.PLAYSTART_BENCH_RUNS ?? 15)
+const SECONDS = Number(process.env.PLAYSTART_BENCH_SECONDS ?? 60)
+const binary = process.env.VAELO_HOST_BINARY
+
+const freePort = () =>
+  new Promise((resolve, reject) => {
+    const server = createServer()
+    server.once('error', reject)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => resolve(port))
+    })
+  })
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
+const p90 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.9))]
+
+// Runs in the page: stores the track and adds the button whose click plays it.
+const SETUP = `
+  const seconds = ${SECONDS}
+  const done = arguments[arguments.length - 1]
+  ;(async () => {
+    const rate = 44100, n = rate * seconds, buf = new ArrayBuffer(44 + n * 4), v = new DataView(buf)
+    const put = (o, s) => { for (let i = 0; i < s.length; i++) v.setUint8(o + i, s.charCodeAt(i)) }
+    put(0, 'RIFF'); v.setUint32(4, 36 + n * 4, true); put(8, 'WAVEfmt '); v.setUint32(16, 16, true)
+    v.setUint16(20, 1, true); v.setUint16(22, 2, true); v.setUint32(24, rate, true); v.setUint32(28, rate * 4, true)
+    v.setUint16(32, 4, true); v.setUint16(34, 16, true); put(36, 'data'); v.setUint32(40, n * 4, true)
+    for (let i = 0; i < n; i++) { const s = Math.round(Math.sin(2 * Math.PI * 220 * i / rate) * 6000); v.setInt16(44 + i * 4, s, true); v.setInt16(46 + i * 4, s, true) }
+    const cache = await caches.open('vaelo-playstart-bench')
+    await cache.put('/offline/track.wav', new Response(buf, { headers: { 'Content-Type': 'audio/wav' } }))
+    const audio = new Audio()
+    window.benchTimes = []
+    const button = document.createElement('button')
+    button.id = 'bench-play'
+    button.textContent = 'Play stored track'
+    Object.assign(button.style, { position: 'fixed', left: '20px', top: '20px', zIndex: 99999, padding: '12px' })
+    button.addEventListener('click', async (event) => {
+      const clicked = event.timeStamp
+      audio.addEventListener('playing', () => window.benchTimes.push(performance.now() - clicked), { once: true })
+      const response = await (await caches.open('vaelo-playstart-bench')).match('/offline/track.wav')
+      const previous = audio.src
+      audio.src = URL.createObjectURL(await response.blob())
+      audio.play().then(() => previous && URL.revokeObjectURL(previous),
+        (e) => window.benchTimes.push('refused ' + e.name + ' on click ' + (window.benchTimes.length + 1)))
+    })
+    window.benchStop = () => { audio.pause() }
+    document.body.append(button)
+    done('ready')
+  })().catch((e) => done('error ' + e))`
+
+async function waitForTimes(read, count) {
+  for (let i = 0; i < 200; i++) {
+    const times = await read()
+    if (times.length >= count) return times
+    await sleep(50)
+  }
+  throw new Error('no "playing" event after a click')
+}
+
+async function measure(label, setup, click, read, stop) {
+  const ready = await setup()
+  if (ready !== 'ready') throw new Error(`${label}: ${ready}`)
+  for (let i = 0; i < WARMUP + RUNS; i++) {
+    await click()
+    await waitForTimes(read, i + 1)
+    await stop()
+    await sleep(150)
+  }
+  const times = await read()
+  const bad = times.find((t) => typeof t !== 'number')
+  if (bad) throw new Error(`${label}: ${bad}`)
+  return times.slice(WARMUP)
+}
+
+const home = mkdtempSync(join(tmpdir(), 'vaelo-playstart-bench-'))
+const env = {
+  ...process.env,
+  WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+  NO_AT_BRIDGE: '1',
+  XDG_CONFIG_HOME: join(home, 'config'),
+  XDG_DATA_HOME: join(home, 'data'),
+  XDG_CACHE_HOME: join(home, 'cache'),
+}
+const driverPort = await freePort()
+const windowPort = await freePort()
+const servePort = await freePort()
+const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { env, stdio: 'ignore' })
+const documents = spawn(binary, ['--serve-only', '--port', String(servePort)], { env, stdio: 'ignore' })
+const base = `http://127.0.0.1:${driverPort}`
+
+async function wd(method, path, body) {
+  const res = await fetch(base + path, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body ? JSON.stringify(body) : undefined,
+  })
+  const json = await res.json()
+  if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`)
+  return json.value
+}
+
+let session
+let browser
+try {
+  for (let i = 0; ; i++) {
+    try {
+      await wd('GET', '/status')
+      break
+    } catch (e) {
+      if (i > 100) throw e
+      await sleep(100)
+    }
+  }
+  session = (
+    await wd('POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          timeouts: { script: 60_000 },
+          'webkitgtk:browserOptions': { binary, args: ['--automation', '--port', String(windowPort)] },
+        },
+      },
+    })
+  ).sessionId
+  const run = (script) => wd('POST', `/session/${session}/execute/async`, { script, args: [] })
+  for (let i = 0; (await run('arguments[0](document.readyState)')) !== 'complete'; i++) {
+    if (i > 100) throw new Error('the window never loaded its page')
+    await sleep(100)
+  }
+  let buttonId
+  const webkit = await measure(
+    'real window',
+    () => run(SETUP),
+    async () => {
+      buttonId ??= Object.values(await wd('POST', `/session/${session}/element`, { using: 'css selector', value: '#bench-play' }))[0]
+      await wd('POST', `/session/${session}/element/${buttonId}/click`, {})
+    },
+    () => run('arguments[0](window.benchTimes)'),
+    () => run('window.benchStop(); arguments[0]()'),
+  )
+
+  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] })
+  const page = await browser.newPage()
+  await page.goto(`http://localhost:${servePort}/`)
+  const chrome = await measure(
+    'Chromium',
+    () => page.evaluate(`new Promise((resolve) => { const args = [resolve]; (function () { ${SETUP} }).apply(null, args) })`),
+    () => page.click('#bench-play'),
+    () => page.evaluate('window.benchTimes'),
+    () => page.evaluate('window.benchStop()'),
+  )
+
+  const f = (n) => n.toFixed(1).padStart(7)
+  console.log(`click on a stored track to the first "playing" event (${SECONDS} s stereo WAV in Cache Storage), ${RUNS} clicks after ${WARMUP} warm-up`)
+  console.log(`  real window (WebKitGTK)   median ${f(median(webkit))} ms   p90 ${f(p90(webkit))} ms`)
+  console.log(`  Chromium (same page)      median ${f(median(chrome))} ms   p90 ${f(p90(chrome))} ms`)
+  console.log(`  ratio real window / Chromium (medians): ${(median(webkit) / median(chrome)).toFixed(2)}×`)
+} finally {
+  if (browser) await browser.close().catch(() => {})
+  if (session) await wd('DELETE', `/session/${session}`).catch(() => {})
+  driver.kill()
+  documents.kill()
+  rmSync(home, { recursive: true, force: true })
+}
