@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { poll, seedKey, startStack } from './harness'
+import { poll, seedKey, settings, startStack } from './harness'
 
 // What a new member meets first: starts without the service, failed loads, missing records.
 
@@ -99,6 +99,37 @@ describe('failed loads', () => {
     expect(await page.getByRole('button', { name: 'Retry' }).count()).toBe(0)
     await page.waitForTimeout(1500)
     expect(requests.filter((r) => r === 'GET /api/tracks/trk_missing')).toHaveLength(1)
+    await context.close()
+  })
+})
+
+describe('first look at the shell', () => {
+  it('opens the upload dialog from every upload button, and copies a footer link no browser can open', async () => {
+    const key = await stack.service.addOnboardedMember('starter')
+    const { page, context } = await stack.open()
+    await seedKey(page, key)
+    await poll(() => page.getByText('Upload audio to start your catalog.').isVisible()).toBe(true)
+    expect(await page.getByText('1 tracks').count()).toBe(0)
+    const dialog = page.getByRole('dialog', { name: 'Upload to library' })
+    for (const open of [
+      () => page.getByRole('button', { name: 'Upload audio' }).click(),
+      () => page.getByRole('button', { name: 'Upload', exact: true }).click(),
+      async () => {
+        await page.getByRole('button', { name: 'Create' }).click()
+        await page.getByRole('menuitem', { name: /Upload track/ }).click()
+      },
+    ]) {
+      await open()
+      await poll(() => dialog.isVisible()).toBe(true)
+      await page.keyboard.press('Escape')
+      await poll(() => dialog.count()).toBe(0)
+    }
+
+    // No host and no new window: the address goes to the clipboard and the member is told.
+    await page.evaluate(() => (window.open = () => null))
+    await page.getByRole('button', { name: 'Terms' }).click()
+    await poll(() => page.getByText('Couldn’t open the link — it’s copied, paste it into your browser.').isVisible()).toBe(true)
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(`${settings.serviceOrigin.replace(/\/$/, '')}/legal/terms`)
     await context.close()
   })
 })

@@ -25,7 +25,7 @@ function SignedIn({ signOut, connect }: { signOut: () => void; connect: (key: st
   useStore(workspaceStore, (s) => s.generation)
   const [pathname, navigate] = useHashRoute()
   const shell = useShellValue(pathname, navigate, signOut)
-  const features = useQuery(queries.features())
+  const features = useQuery({ ...queries.features(), placeholderData: keepPreviousData })
   const user = me.data
   const view = rootView(me)
 
