@@ -5,7 +5,7 @@
 namespace vaelo::host {
 namespace {
 
-constexpr std::array<Component, 21> kComponents{{
+constexpr std::array<Component, 22> kComponents{{
     // In the interface documents.
     {"essentia.js", "AGPL-3.0", "audio analysis (Essentia in WebAssembly)"},
     {"react", "MIT", "interface"},
@@ -18,6 +18,7 @@ constexpr std::array<Component, 21> kComponents{{
     {"motion", "MIT", "animation"},
     {"music-metadata", "MIT", "tags of uploaded audio"},
     {"tailwindcss", "MIT", "styles"},
+    {"@fontsource-variable/inter", "OFL-1.1", "the Inter typeface"},
     // In the program.
     {"GTK", "LGPL-2.1-or-later", "window and menus"},
     {"WebKitGTK", "LGPL-2.1-or-later AND BSD-2-Clause", "web view"},
