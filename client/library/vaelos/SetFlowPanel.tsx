@@ -35,6 +35,8 @@ export function SetFlowPanel({ tracks, library, name, onAdd }: { tracks: readonl
             <>
               <MenuItem onSelect={() => (close(), downloadTextFile(`${slug}.xml`, djPlaylistXml(name, tracks), 'application/xml'))}>Rekordbox XML</MenuItem>
               <MenuItem onSelect={() => (close(), downloadTextFile(`${slug}.m3u8`, m3u8Playlist(tracks), 'audio/x-mpegurl'))}>M3U8 playlist</MenuItem>
+              {/* The files carry signed track addresses, valid until the end of the next day. */}
+              <p className="px-2.5 pt-1.5 pb-1 text-[11.5px] text-ink-3">Playlist links work until the end of tomorrow.</p>
             </>
           )}
         </Popover>

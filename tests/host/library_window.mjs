@@ -1,0 +1,229 @@
+// The WebDriver half of library_window_test.sh: drives the library's menus and dialogs in
+// the real window and checks what landed in the download folder and in the service.
+import { spawnSync } from 'node:child_process'
+import { deflateSync } from 'node:zlib'
+import { existsSync, readFileSync, readdirSync } from 'node:fs'
+import { join } from 'node:path'
+
+const env = (name) => process.env[`LIBRARY_WINDOW_${name}`]
+const [driver, vaelo, port, service, key, downloads, pages] = ['DRIVER', 'VAELO', 'PORT', 'SERVICE', 'KEY', 'DOWNLOADS', 'PAGES'].map(env)
+const origin = `http://localhost:${port}`
+const at_ = (route) => `${pages}/#${route}`
+const fail = (message) => {
+  console.error(`FAIL: ${message}`)
+  process.exit(1)
+}
+const expect = (what, got, wanted) => {
+  if (JSON.stringify(got) !== JSON.stringify(wanted)) fail(`${what}: got ${JSON.stringify(got)}, expected ${JSON.stringify(wanted)}`)
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
+async function until(what, probe, ms = 10000) {
+  const end = Date.now() + ms
+  let last
+  while (Date.now() < end) {
+    last = await probe()
+    if (last) return last
+    await sleep(100)
+  }
+  // What the window showed, for the failure's reader.
+  if (typeof at === 'string') {
+    console.error('url:', await wd('GET', `${at}/url`, undefined, { allowError: true }))
+    console.error('text:', JSON.stringify(await wd('POST', `${at}/execute/sync`, { script: 'return document.body.innerText.slice(0, 600)', args: [] }, { allowError: true })))
+  }
+  fail(`${what} (last seen: ${JSON.stringify(last)})`)
+}
+
+async function api(method, path, body) {
+  const init = { method, headers: { Authorization: `Bearer ${key}` } }
+  if (body instanceof FormData) init.body = body
+  else if (body !== undefined) {
+    init.body = JSON.stringify(body)
+    init.headers['Content-Type'] = 'application/json'
+  }
+  const response = await fetch(`${service}${path}`, init)
+  return { status: response.status, body: response.headers.get('content-type')?.includes('json') ? await response.json() : null }
+}
+
+// A small PNG of the service's liking for the vaelo's cover.
+function png(size) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1
+    return c >>> 0
+  })
+  const crc = (buf) => {
+    let c = 0xffffffff
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8)
+    return (c ^ 0xffffffff) >>> 0
+  }
+  const chunk = (type, data) => {
+    const out = Buffer.alloc(12 + data.length)
+    out.writeUInt32BE(data.length, 0)
+    out.write(type, 4, 'latin1')
+    data.copy(out, 8)
+    out.writeUInt32BE(crc(out.subarray(4, 8 + data.length)), 8 + data.length)
+    return out
+  }
+  const header = Buffer.alloc(13)
+  header.writeUInt32BE(size, 0)
+  header.writeUInt32BE(size, 4)
+  header.set([8, 2, 0, 0, 0], 8)
+  const rows = Buffer.alloc(size * (1 + size * 3))
+  for (let y = 0; y < size; y++) for (let x = 0; x < size; x++) rows.set([x * 8, y * 8, 160], y * (1 + size * 3) + 1 + x * 3)
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header), chunk('IDAT', deflateSync(rows)), chunk('IEND', Buffer.alloc(0))])
+}
+
+// The service's side: the demo's "Night Drive EP" with a cover of its own.
+const { body: vaeloList } = await api('GET', '/api/vaelos')
+const ep = vaeloList.vaelos.find((v) => v.name === 'Night Drive EP')
+if (!ep) fail('the demo library has no "Night Drive EP"')
+const cover = png(32)
+const form = new FormData()
+form.append('file', new Blob([cover], { type: 'image/png' }), 'cover.png')
+expect('cover upload', (await api('POST', `/api/vaelos/${ep.id}/cover`, form)).status, 200)
+const { body: trackList } = await api('GET', '/api/tracks')
+const titleOf = new Map(trackList.tracks.map((t) => [t.id, t.title]))
+const epTitles = ep.trackIds.map((id) => titleOf.get(id))
+
+// WebDriver.
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
+async function wd(method, path, body, { allowError = false } = {}) {
+  if (process.env.LIBRARY_WINDOW_TRACE) console.error(new Date().toISOString().slice(11, 19), method, path)
+  const response = await fetch(`${driver}${path}`, {
+    method,
+    headers: { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  })
+  const answer = await response.json()
+  if (!response.ok && !allowError) fail(`${method} ${path}: ${JSON.stringify(answer.value).slice(0, 300)}`)
+  return response.ok ? answer.value : { error: answer.value?.error }
+}
+const session = await wd('POST', '/session', {
+  capabilities: {
+    alwaysMatch: {
+      timeouts: { pageLoad: 20000, script: 30000 },
+      unhandledPromptBehavior: 'ignore',
+      'webkitgtk:browserOptions': { binary: vaelo, args: ['--automation', '--port', port] },
+    },
+  },
+})
+var at = `/session/${session.sessionId}`
+const script = (source, args = []) => wd('POST', `${at}/execute/async`, { script: source, args })
+const find = (xpath) => wd('POST', `${at}/element`, { using: 'xpath', value: xpath }, { allowError: true }).then((v) => (v?.[ELEMENT] ? v[ELEMENT] : null))
+const element = (what, xpath) => until(`no ${what} (${xpath})`, () => find(xpath))
+const click = async (what, xpath) => wd('POST', `${at}/element/${await element(what, xpath)}/click`, {})
+const url = () => wd('GET', `${at}/url`)
+const alertText = () => wd('GET', `${at}/alert/text`, undefined, { allowError: true }).then((v) => (typeof v === 'string' ? v : null))
+const button = (label) => `//button[normalize-space()=${JSON.stringify(label)} or @aria-label=${JSON.stringify(label)}]`
+const menuItem = (label) => `//*[@role="menuitem"][normalize-space()=${JSON.stringify(label)}]`
+const row = (title) => `//*[@data-testid="track-row"][contains(normalize-space(.), ${JSON.stringify(title)})]`
+const saved = () => (existsSync(downloads) ? readdirSync(downloads).sort() : [])
+
+// Records each blob the page offers as a download, with the name it asks for, as bytes.
+const RECORD = `
+  if (!window.offered) {
+    window.offered = []
+    const create = URL.createObjectURL.bind(URL)
+    URL.createObjectURL = (blob) => { const u = create(blob); window.offered.push({ url: u, blob }); return u }
+    const click = HTMLAnchorElement.prototype.click
+    HTMLAnchorElement.prototype.click = function () {
+      const o = window.offered.find((o) => o.url === this.href)
+      if (o) o.name = this.download
+      return click.call(this)
+    }
+  }
+  arguments[0]('recording')`
+const lastOffered = async () => {
+  const v = await script(`const done = arguments[0]; const o = window.offered.at(-1)
+    if (!o) done(null)
+    else o.blob.arrayBuffer().then((b) => { let s = ''; for (const c of new Uint8Array(b)) s += String.fromCharCode(c); done({ name: o.name, base64: btoa(s) }) })`)
+  return v && { name: v.name, bytes: Buffer.from(v.base64, 'base64') }
+}
+async function landed(what, name) {
+  const file = join(downloads, name)
+  await until(`${what}: "${name}" never landed (saved: ${saved().join(' | ')})`, () => existsSync(file) && readFileSync(file).length > 0)
+  await sleep(300)
+  return readFileSync(file)
+}
+
+try {
+  await until('the window never showed the program', async () => (await url()) === `${origin}/`)
+  if (pages !== origin) await wd('POST', `${at}/url`, { url: `${pages}/` })
+  await script('localStorage.setItem("vaelo-desktop-key", arguments[0]); location.hash = arguments[1]; setTimeout(() => location.reload(), 100); arguments[2]()', [key, `#/vaelo/${ep.id}`])
+  await sleep(1500)
+  await element('track rows', row(epTitles[0]))
+  expect('recorder', await script(RECORD), 'recording')
+
+  console.log('-- the vaelo\'s distributor sheet lands with the bytes the page made')
+  await click('Export button', button('Export'))
+  await click('distributor item', menuItem('Distributor CSV'))
+  const sheet = await until('the page offered no sheet', lastOffered)
+  expect('sheet name', sheet.name, 'night-drive-ep-distributor.csv')
+  const sheetFile = await landed('sheet', sheet.name)
+  if (!sheetFile.equals(sheet.bytes)) fail(`the saved sheet differs from the page's (${sheetFile.length} vs ${sheet.bytes.length} bytes)`)
+  // Read back by a real reader: one row per track of the vaelo, in its order.
+  const read = spawnSync('python3', ['-c', 'import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline="", encoding="utf-8")))))', join(downloads, sheet.name)], { encoding: 'utf8' })
+  const rows = JSON.parse(read.stdout)
+  expect('sheet rows', rows.length, epTitles.length + 1)
+  epTitles.forEach((title, i) => rows[i + 1].includes(title) || fail(`row ${i + 1} lacks "${title}": ${rows[i + 1]}`))
+
+  console.log('-- the set\'s M3U8 lands too, under the note on its links')
+  await click('Sync to decks', button('Sync to decks'))
+  await element('the links note', '//*[@role="menu"]//p[normalize-space()="Playlist links work until the end of tomorrow."]')
+  await click('M3U8 item', menuItem('M3U8 playlist'))
+  const playlist = await until('the page offered no playlist', async () => {
+    const o = await lastOffered()
+    return o?.name?.endsWith('.m3u8') ? o : null
+  })
+  expect('playlist name', playlist.name, 'night-drive-ep.m3u8')
+  const playlistFile = await landed('playlist', playlist.name)
+  if (!playlistFile.equals(playlist.bytes)) fail("the saved playlist differs from the page's")
+  const addresses = playlistFile.toString('utf8').split(/\r?\n/).filter((l) => /^https?:/.test(l))
+  expect('playlist addresses', addresses.length, epTitles.length)
+  expect('a playlist address answers', (await fetch(addresses[0], { method: 'GET', headers: { Range: 'bytes=0-15' } })).status, 206)
+  expect('still on the vaelo', await url(), at_(`/vaelo/${ep.id}`))
+
+  console.log('-- "Download cover" saves the picture and leaves the window on the program')
+  const coverButton = await element('Download cover', button('Download cover'))
+  await wd('POST', `${at}/actions`, { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', origin: { [ELEMENT]: coverButton }, x: 0, y: 0 }] }] })
+  await wd('POST', `${at}/element/${coverButton}/click`, {})
+  const coverFile = await landed('cover', 'Night Drive EP - cover.jpg')
+  if (!coverFile.equals(cover)) fail(`the saved cover differs from the uploaded picture (${coverFile.length} vs ${cover.length} bytes)`)
+  await sleep(500)
+  expect('the window keeps the vaelo page', await url(), at_(`/vaelo/${ep.id}`))
+  if (pages === origin) expect('the page is alive', await script('arguments[0](typeof window.vaeloHost)'), 'object')
+  expect('nothing else saved', saved(), ['Night Drive EP - cover.jpg', 'night-drive-ep-distributor.csv', 'night-drive-ep.m3u8'])
+
+  console.log('-- the row menu\'s delete asks: dismissed keeps the track, accepted deletes it')
+  const victim = ep.trackIds[1]
+  const victimTitle = titleOf.get(victim)
+  for (const answer of ['dismiss', 'accept']) {
+    await click(`${victimTitle}'s menu`, `${row(victimTitle)}//button[@aria-label="More"]`)
+    await click('Delete item', menuItem('Delete'))
+    expect(`confirm text (${answer})`, await until('no confirm opened', alertText), `Delete “${victimTitle}”? This can't be undone.`)
+    await wd('POST', `${at}/alert/${answer}`, {})
+    if (answer === 'dismiss') {
+      await sleep(800)
+      expect('track kept', (await api('GET', `/api/tracks/${victim}`)).status, 200)
+      if (!(await find(row(victimTitle)))) fail('the dismissed track left the page')
+    } else {
+      await until('the accepted delete never reached the service', async () => (await api('GET', `/api/tracks/${victim}`)).status === 404)
+      await until('the deleted track stays on the page', async () => !(await find(row(victimTitle))))
+    }
+  }
+
+  console.log('-- "Save as smart vaelo" takes its name from a prompt')
+  await wd('POST', `${at}/url`, { url: at_('/library') })
+  const search = await element('search field', '//input[@aria-label="Search"]')
+  await wd('POST', `${at}/element/${search}/value`, { text: 'night' })
+  await click('Save as smart vaelo', button('Save as smart vaelo'))
+  expect('prompt text', await until('no prompt opened', alertText), 'Name this smart vaelo')
+  await wd('POST', `${at}/alert/text`, { text: 'Late hours' })
+  await wd('POST', `${at}/alert/accept`, {})
+  const smart = await until('the smart vaelo was never made', async () => (await api('GET', '/api/vaelos')).body.vaelos.find((v) => v.name === 'Late hours'))
+  expect('smart', smart.isSmart, true)
+  await until('the window did not open the new vaelo', async () => (await url()) === at_(`/vaelo/${smart.id}`))
+} finally {
+  await wd('DELETE', at, undefined, { allowError: true })
+}
+console.log('done')
