@@ -89,6 +89,8 @@ click() {
 AUDIO="document.querySelector('audio[data-vaelo-player]')"
 TITLE="document.querySelector('[data-testid=player-title]')?.textContent"
 row() { echo "//*[@data-testid='page']//*[normalize-space(text())='$1']"; }
+# A row's own play button (a single click on a row selects it; a double click plays).
+row_play() { echo "//*[@data-testid='page']//button[@aria-label='Play $1']"; }
 button() { echo "//*[@data-testid='player-bar']//button[@aria-label='$1']"; }
 
 for _ in $(seq 100); do [ "$(curl -s "$SESSION/url" | json)" = "http://localhost:$PORT/" ] && break; sleep 0.1; done
@@ -96,7 +98,7 @@ run "localStorage.setItem('vaelo-desktop-key', '$KEY'); location.hash = '#/libra
 until_true "library" "document.evaluate(\"$(row One)\", document, null, 9, null).singleNodeValue"
 
 # The first click plays at once: the window allows sound without an earlier gesture.
-click "$(row One)"
+click "$(row_play One)"
 until_true "first click plays" "$AUDIO && !$AUDIO.paused && $AUDIO.currentTime > 0.2"
 click "$(button Pause)"
 until_true "paused" "$AUDIO.paused"
