@@ -86,11 +86,15 @@ click() {
   [ -n "$eid" ] || fail "nothing found at $1"
   curl -s -X POST "$SESSION/element/$eid/click" -H 'Content-Type: application/json' -d '{}' >/dev/null
 }
+# A double click on a row, as the page receives it (no user gesture: the window must
+# allow sound without one, as media keys and auto-advance need).
+double_click() {
+  run "const n = document.evaluate(\"$1\", document, null, 9, null).singleNodeValue; n?.dispatchEvent(new MouseEvent('dblclick', { bubbles: true })); arguments[0](n ? 'ok' : 'none')" | grep -q ok ||
+    fail "nothing found at $1"
+}
 AUDIO="document.querySelector('audio[data-vaelo-player]')"
 TITLE="document.querySelector('[data-testid=player-title]')?.textContent"
 row() { echo "//*[@data-testid='page']//*[normalize-space(text())='$1']"; }
-# A row's own play button (a single click on a row selects it; a double click plays).
-row_play() { echo "//*[@data-testid='page']//button[@aria-label='Play $1']"; }
 button() { echo "//*[@data-testid='player-bar']//button[@aria-label='$1']"; }
 
 for _ in $(seq 100); do [ "$(curl -s "$SESSION/url" | json)" = "http://localhost:$PORT/" ] && break; sleep 0.1; done
@@ -98,7 +102,7 @@ run "localStorage.setItem('vaelo-desktop-key', '$KEY'); location.hash = '#/libra
 until_true "library" "document.evaluate(\"$(row One)\", document, null, 9, null).singleNodeValue"
 
 # The first click plays at once: the window allows sound without an earlier gesture.
-click "$(row_play One)"
+double_click "$(row One)"
 until_true "first click plays" "$AUDIO && !$AUDIO.paused && $AUDIO.currentTime > 0.2"
 click "$(button Pause)"
 until_true "paused" "$AUDIO.paused"
