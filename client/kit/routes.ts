@@ -124,12 +124,6 @@ export function sharedTargetPath(targetType: string | null | undefined, targetId
   return pathFor(targetType === 'vaelo' ? { kind: 'vaelo', id: targetId } : { kind: 'track', id: targetId })
 }
 
-/** A click on a track row or card: opens the row's track page. */
-export function openTrackPage(tracks: readonly { id: string }[], index: number): void {
-  const track = tracks[index]
-  if (track) window.location.hash = hashForRoute(pathFor({ kind: 'track', id: track.id }))
-}
-
 /** A link is active on its own route and on every route below it. */
 export function isActiveRoute(current: string, route: string): boolean {
   return current === route || current.startsWith(`${route}/`)
