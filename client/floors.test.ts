@@ -52,13 +52,13 @@ function faults(): string[] {
     const from = roomOf(relative(clientDir, file))
     if (!from) continue
     for (const m of readFileSync(file, 'utf8').matchAll(IMPORT)) {
-      const spec = m[1] ?? m[2] ?? m[3]
-      if (!spec.startsWith('.')) continue
-      const target = relative(clientDir, resolve(dirname(file), spec))
+      const specifier = m[1] ?? m[2] ?? m[3]
+      if (!specifier.startsWith('.')) continue
+      const target = relative(clientDir, resolve(dirname(file), specifier))
       if (target.startsWith('..')) continue
       const to = roomOf(target === 'settings' ? 'settings.ts' : target)
       const fault = to && importFault(from, to)
-      if (fault) out.push(`${relative(clientDir, file).split(sep).join('/')} ${fault} (${spec})`)
+      if (fault) out.push(`${relative(clientDir, file).split(sep).join('/')} ${fault} (${specifier})`)
     }
   }
   return out
