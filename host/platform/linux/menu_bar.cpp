@@ -3,7 +3,7 @@
 namespace vaelo::host::linux_platform {
 namespace {
 
-struct MenuItemSpec {
+struct MenuItemLook {
   const char* label;
   guint key;
   GdkModifierType mods;
@@ -11,7 +11,7 @@ struct MenuItemSpec {
 };
 
 // The nearest GTK item for each standard item; label null where Linux has none.
-MenuItemSpec specFor(MenuItem item) {
+MenuItemLook lookFor(MenuItem item) {
   auto ctrl = GDK_CONTROL_MASK;
   auto alt = GDK_MOD1_MASK;
   auto none = static_cast<GdkModifierType>(0);
@@ -56,17 +56,17 @@ MenuBar::MenuBar(const std::string& identityName, GtkAccelGroup* accelerators, s
         lastWasSeparator = true;
         continue;
       }
-      MenuItemSpec spec = specFor(item);
-      if (!spec.label) continue;
-      GtkWidget* entry = gtk_menu_item_new_with_mnemonic(spec.label);
-      if (spec.key) {
-        if (spec.globalAccelerator) {
-          gtk_widget_add_accelerator(entry, "activate", accelerators, spec.key, spec.mods, GTK_ACCEL_VISIBLE);
+      MenuItemLook look = lookFor(item);
+      if (!look.label) continue;
+      GtkWidget* entry = gtk_menu_item_new_with_mnemonic(look.label);
+      if (look.key) {
+        if (look.globalAccelerator) {
+          gtk_widget_add_accelerator(entry, "activate", accelerators, look.key, look.mods, GTK_ACCEL_VISIBLE);
         } else {
           // Shown only: in a text field the web view handles these keys itself, and the
           // page's own key handlers still see them.
           GtkWidget* label = gtk_bin_get_child(GTK_BIN(entry));
-          if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), spec.key, spec.mods);
+          if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), look.key, look.mods);
         }
       }
       actions_.push_back(std::make_unique<Action>(Action{this, item, entry}));
