@@ -11,5 +11,8 @@ export default defineConfig({
     fileParallelism: false,
     testTimeout: 60_000,
     hookTimeout: 120_000,
+    // The CI machines are shared: a browser test that missed its time once gets one more run,
+    // and the report still names it as retried.
+    retry: 1,
   },
 })

@@ -271,6 +271,8 @@ export async function openWindow(
     reducedMotion: options.reducedMotion ?? 'reduce',
     permissions: ['clipboard-read', 'clipboard-write'],
   })
+  // A stuck step then fails with the locator it waited for, well inside the test's own limit.
+  context.setDefaultTimeout(20_000)
   const requests: string[] = []
   const sent: AppWindow['sent'] = []
   const serviceOrigin = settings.serviceOrigin.replace(/\/$/, '')
