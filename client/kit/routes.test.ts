@@ -32,6 +32,7 @@ describe('paths', () => {
     [{ kind: 'track', id: '100%' }, '/track/100%25'],
     [{ kind: 'track', id: 't?q=1#x' }, '/track/t%3Fq%3D1%23x'],
     [{ kind: 'shared' }, '/shared'],
+    [{ kind: 'sharedItem', slug: 'a b' }, '/shared/a%20b'],
     [{ kind: 'sent' }, '/sent'],
     [{ kind: 'messages' }, '/messages'],
     [{ kind: 'calendar' }, '/calendar'],

@@ -10,6 +10,7 @@ export type Page =
   | { kind: 'vaelo'; id: string }
   | { kind: 'track'; id: string }
   | { kind: 'shared' }
+  | { kind: 'sharedItem'; slug: string }
   | { kind: 'sent' }
   | { kind: 'messages' }
   | { kind: 'calendar' }
@@ -58,6 +59,7 @@ const WITH_PARAMETER: [prefix: string, make: (value: string) => Page][] = [
   ['/vaelo/', (id) => ({ kind: 'vaelo', id })],
   ['/project/', (id) => ({ kind: 'vaelo', id })],
   ['/track/', (id) => ({ kind: 'track', id })],
+  ['/shared/', (slug) => ({ kind: 'sharedItem', slug })],
   ['/u/', (username) => ({ kind: 'profile', username })],
   ['/artist/', (id) => ({ kind: 'artist', id })],
   ['/video/', (id) => ({ kind: 'video', id })],
@@ -106,6 +108,8 @@ export function pathFor(page: Page, options: PathOptions = {}): string {
       return `/${options.card?.kind === 'project' ? 'project' : 'vaelo'}/${enc(page.id)}`
     case 'track':
       return `/track/${enc(page.id)}`
+    case 'sharedItem':
+      return `/shared/${enc(page.slug)}`
     case 'profile':
       return `/u/${enc(page.username)}`
     case 'artist':

@@ -15,7 +15,7 @@ import {
 export function PageFor({ route, user }: { route: string; user: User | null | undefined }) {
   const page = resolveRoute(route)
   const Room = roomPage(page.kind)
-  if (Room) return <Room id={'id' in page ? page.id : undefined} />
+  if (Room) return <Room id={'id' in page ? page.id : undefined} slug={'slug' in page ? page.slug : undefined} />
   switch (page.kind) {
     case 'overview':
       return <OverviewPage user={user} />

@@ -27,9 +27,22 @@ export interface RoomSlots {
   pages?: Partial<Record<RoomPageKind, ComponentType<RoomPageProps>>>
 }
 
-export type RoomPageKind = 'library' | 'recents' | 'vaelos' | 'vaelo'
+export type RoomPageKind =
+  | 'library'
+  | 'recents'
+  | 'vaelos'
+  | 'vaelo'
+  | 'track'
+  | 'shared'
+  | 'sharedItem'
+  | 'sent'
+  | 'messages'
+  | 'calendar'
+  | 'settings'
 
 export interface RoomPageProps {
   /** The record the route names ("/vaelo/<id>"). */
   id?: string
+  /** The share the route names ("/shared/<slug>"). */
+  slug?: string
 }

@@ -1,0 +1,7 @@
+import type { TrackPanelProps } from '../rights/panels'
+
+// The track page's Lyrics tab.
+
+export function LyricsPanel(_: TrackPanelProps) {
+  return null
+}
