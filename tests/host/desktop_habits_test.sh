@@ -4,46 +4,13 @@
 # menu's "Back" and "Forward" move through the history; the menu bar follows the theme
 # cookie; the window and the About box carry the program's icon.
 set -euo pipefail
-BUILD=${VAELO_BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build}
-WORK=$(mktemp -d /tmp/vaelo-habits.XXXXXX)
-pids=()
-SESSION=""
-cleanup() {
-  [ -n "$SESSION" ] && curl -s -X DELETE "$SESSION" >/dev/null 2>&1 || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -n "${DISPLAY:-}" ] && import -window root "/tmp/vaelo-habits-failure.png" 2>/dev/null && echo "screenshot: /tmp/vaelo-habits-failure.png" >&2
-  exit 1
-}
-free_port() { node -e "const s=require('net').createServer();s.listen(0,'127.0.0.1',()=>{console.log(s.address().port);s.close()})"; }
-
-exec 3<>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$WORK/display")"
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1
-export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache
-
-DRIVER_PORT=$(free_port)
+source "$(dirname "$0")/window_harness.sh"
+window_harness_init habits
+FAIL_SCREENSHOT=/tmp/vaelo-habits-failure.png
+start_display --wm
+start_driver
 PORT=$(free_port)
-WebKitWebDriver --port="$DRIVER_PORT" >"$WORK/driver.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do curl -fs "http://127.0.0.1:$DRIVER_PORT/status" >/dev/null && break; sleep 0.1; done
-
-json() { node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>{const v=JSON.parse(s).value; console.log(typeof v==='string'?v:JSON.stringify(v))})"; }
-caps='{"capabilities":{"alwaysMatch":{"timeouts":{"pageLoad":20000,"script":20000},"webkitgtk:browserOptions":{"binary":"'$BUILD/host/vaelo'","args":["--automation","--port","'$PORT'"]}}}}'
-sid=$(curl -s -X POST "http://127.0.0.1:$DRIVER_PORT/session" -H 'Content-Type: application/json' -d "$caps" |
-  node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>console.log(JSON.parse(s).value.sessionId||''))")
-[ -n "$sid" ] || fail "no WebDriver session: $(tail -5 "$WORK/driver.log")"
-SESSION="http://127.0.0.1:$DRIVER_PORT/session/$sid"
+open_session 20000
 
 run() {
   local body
@@ -57,8 +24,6 @@ wait_hash() {
   fail "$1: the address is $(url), not …$2"
 }
 
-START="http://localhost:$PORT/"
-for _ in $(seq 200); do [ "$(url)" = "$START" ] && break; sleep 0.1; done
 WIN=""
 for _ in $(seq 100); do
   WIN=$(xdotool search --onlyvisible --name '^vaelo$' 2>/dev/null | head -n1 || true)

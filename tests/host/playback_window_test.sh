@@ -5,71 +5,36 @@
 # (each start after an ended track is a play without a gesture). Skipped (77) while
 # another program holds the service port.
 set -euo pipefail
-BUILD=${VAELO_BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build}
-WORK=$(mktemp -d /tmp/vaelo-playback.XXXXXX)
-pids=()
-SESSION=""
-cleanup() {
-  [ -n "$SESSION" ] && curl -s -X DELETE "$SESSION" >/dev/null 2>&1 || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-free_port() { node -e "const s=require('net').createServer();s.listen(0,'127.0.0.1',()=>{console.log(s.address().port);s.close()})"; }
-json() { node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>{const v=JSON.parse(s).value; console.log(typeof v==='string'?v:JSON.stringify(v))})"; }
-
-# The page calls the service at the origin built into it.
-ORIGIN=$(node -e "console.log(require('$BUILD/generated/settings.json').serviceOrigin)")
-SVC_PORT=$(node -e "console.log(new URL('$ORIGIN').port || 80)")
-if curl -s -o /dev/null "http://127.0.0.1:$SVC_PORT/"; then
-  echo "SKIP: the service port $SVC_PORT is taken (is \`make run\` running?)"
+source "$(dirname "$0")/window_harness.sh"
+window_harness_init playback
+hold_service_origin
+if curl -s -o /dev/null "http://127.0.0.1:$SERVICE_PORT/"; then
+  echo "SKIP: the service port $SERVICE_PORT is taken (is \`make run\` running?)"
   exit 77
 fi
-
 PORT=$(free_port)
-SERVER=${VAELO_SERVER:-$BUILD/server/vaelo-server}
-"$SERVER" serve --port "$SVC_PORT" --data "$WORK/service" --cors-origin "http://localhost:$PORT" >"$WORK/service.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do curl -s -o /dev/null "http://127.0.0.1:$SVC_PORT/" && break; sleep 0.1; done
+SERVER=$BUILD/server/vaelo-server
+start_service "$SERVICE_PORT" --cors-origin "http://localhost:$PORT"
 
 KEY=$("$SERVER" add-member walt --data "$WORK/service" | tail -n1 | awk '{print $NF}')
 api() { curl -fs -H "Authorization: Bearer $KEY" "$@"; }
-api -H 'Content-Type: application/json' -X POST "http://127.0.0.1:$SVC_PORT/api/auth/onboarding" \
+api -H 'Content-Type: application/json' -X POST "http://127.0.0.1:$SERVICE_PORT/api/auth/onboarding" \
   -d '{"username":"walt","displayName":"Walt","avatarColor":"#46553f","tosAccepted":true}' >/dev/null
 # Three-second tones; the library lists the newest first: One, Two, Three.
 upload() {
   sox -n -r 8000 -c 1 "$WORK/$1.wav" synth 3 sine 330 vol 0.1
   local id
-  id=$(api -F "file=@$WORK/$1.wav;type=audio/wav" "http://127.0.0.1:$SVC_PORT/api/tracks/upload" | node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>console.log(JSON.parse(s).track.id))")
-  api -H 'Content-Type: application/json' -X PATCH "http://127.0.0.1:$SVC_PORT/api/tracks/$id" -d "{\"title\":\"$1\"}" >/dev/null
+  id=$(api -F "file=@$WORK/$1.wav;type=audio/wav" "http://127.0.0.1:$SERVICE_PORT/api/tracks/upload" | node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>console.log(JSON.parse(s).track.id))")
+  api -H 'Content-Type: application/json' -X PATCH "http://127.0.0.1:$SERVICE_PORT/api/tracks/$id" -d "{\"title\":\"$1\"}" >/dev/null
 }
 for t in Three Two One; do upload "$t"; done
 
-exec 3<>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$WORK/display")"
-export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1 VAELO_AUDIO_SINK=fakesink
-export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache
+export VAELO_AUDIO_SINK=fakesink
+start_display
+start_driver
+open_session 60000
 
-DRIVER_PORT=$(free_port)
-WebKitWebDriver --port="$DRIVER_PORT" >"$WORK/driver.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do curl -fs "http://127.0.0.1:$DRIVER_PORT/status" >/dev/null && break; sleep 0.1; done
-caps='{"capabilities":{"alwaysMatch":{"timeouts":{"pageLoad":20000,"script":60000},"webkitgtk:browserOptions":{"binary":"'$BUILD/host/vaelo'","args":["--automation","--port","'$PORT'"]}}}}'
-sid=$(curl -s -X POST "http://127.0.0.1:$DRIVER_PORT/session" -H 'Content-Type: application/json' -d "$caps" |
-  node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>console.log(JSON.parse(s).value.sessionId||''))")
-[ -n "$sid" ] || fail "no WebDriver session: $(tail -5 "$WORK/driver.log")"
-SESSION="http://127.0.0.1:$DRIVER_PORT/session/$sid"
-
-run() {
-  local body
-  body=$(node -e 'console.log(JSON.stringify({script: process.argv[1], args: []}))' "$1")
-  curl -s -X POST "$SESSION/execute/async" -H 'Content-Type: application/json' -d "$body" | json
-}
+run() { run_async "$1"; }
 # Waits until a page expression is true (about 40 s), asking the page itself to poll.
 until_true() {
   local what=$1 expr=$2 answer
@@ -97,7 +62,6 @@ TITLE="document.querySelector('[data-testid=player-title]')?.textContent"
 row() { echo "//*[@data-testid='page']//*[normalize-space(text())='$1']"; }
 button() { echo "//*[@data-testid='player-bar']//button[@aria-label='$1']"; }
 
-for _ in $(seq 100); do [ "$(curl -s "$SESSION/url" | json)" = "http://localhost:$PORT/" ] && break; sleep 0.1; done
 run "localStorage.setItem('vaelo-desktop-key', '$KEY'); location.hash = '#/library'; location.reload(); arguments[0]('')" >/dev/null
 until_true "library" "document.evaluate(\"$(row One)\", document, null, 9, null).singleNodeValue"
 

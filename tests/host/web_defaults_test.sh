@@ -13,40 +13,19 @@ set -euo pipefail
 if [ -z "${VAELO_OWN_BUS:-}" ]; then
   VAELO_OWN_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
-BUILD=${VAELO_BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build}
-WORK=$(mktemp -d /tmp/vaelo-webdefaults.XXXXXX)
-pids=()
-SESSION=""
-cleanup() {
-  [ -n "$SESSION" ] && curl -s -X DELETE "$SESSION" >/dev/null 2>&1 || true
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-free_port() { node -e "const s=require('net').createServer();s.listen(0,'127.0.0.1',()=>{console.log(s.address().port);s.close()})"; }
-
-exec 3<>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$WORK/display")"
-export WEBKIT_DISABLE_COMPOSITING_MODE=1 NO_AT_BRIDGE=1
-export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache
+source "$(dirname "$0")/window_harness.sh"
+window_harness_init webdefaults
+start_display
 # The download folder is set explicitly, and does not exist yet.
 DOWNLOADS=$WORK/saved/Incoming
-mkdir -p "$XDG_CONFIG_HOME"
-echo "XDG_DOWNLOAD_DIR=\"$DOWNLOADS\"" >"$XDG_CONFIG_HOME/user-dirs.dirs"
+use_download_folder "$DOWNLOADS"
 
 # The service, with the demo member's library (for an attachment address).
 SERVICE_PORT=$(free_port)
 "$BUILD/server/vaelo-server" demo --data "$WORK/service" >"$WORK/demo.log" 2>&1 || fail "demo: $(cat "$WORK/demo.log")"
 KEY=$(sed -n 's/^Connection key: //p' "$WORK/demo.log")
-"$BUILD/server/vaelo-server" serve --port "$SERVICE_PORT" --data "$WORK/service" >"$WORK/service.log" 2>&1 &
-pids+=($!)
+start_service "$SERVICE_PORT"
 SERVICE=http://localhost:$SERVICE_PORT
-for _ in $(seq 100); do curl -fs "$SERVICE/legal/terms" >/dev/null && break; sleep 0.1; done
 ATTACHMENT=$(curl -fs -H "Authorization: Bearer $KEY" "$SERVICE/api/tracks" |
   node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>{const t=JSON.parse(s).tracks.find(t=>t.downloadUrl); console.log(t ? t.downloadUrl : '')})")
 [ -n "$ATTACHMENT" ] || fail "the demo library has no downloadable track"
@@ -55,18 +34,9 @@ curl -fs -D "$WORK/attachment.headers" -o "$WORK/attachment.expected" "$ATTACHME
 ATTACHMENT_NAME=$(node -e "const h=require('fs').readFileSync('$WORK/attachment.headers','utf8'); const m=/filename=\"([^\"]+)\"/i.exec(h); console.log(m?m[1]:'')")
 [ -n "$ATTACHMENT_NAME" ] || fail "the attachment address sends no file name"
 
-DRIVER_PORT=$(free_port)
+start_driver
 PORT=$(free_port)
-WebKitWebDriver --port="$DRIVER_PORT" >"$WORK/driver.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do curl -fs "http://127.0.0.1:$DRIVER_PORT/status" >/dev/null && break; sleep 0.1; done
-
-json() { node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>{const v=JSON.parse(s).value; console.log(typeof v==='string'?v:JSON.stringify(v))})"; }
-caps='{"capabilities":{"alwaysMatch":{"timeouts":{"pageLoad":10000,"script":30000},"webkitgtk:browserOptions":{"binary":"'$BUILD/host/vaelo'","args":["--automation","--port","'$PORT'"]}}}}'
-sid=$(curl -s -X POST "http://127.0.0.1:$DRIVER_PORT/session" -H 'Content-Type: application/json' -d "$caps" |
-  node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>console.log(JSON.parse(s).value.sessionId||''))")
-[ -n "$sid" ] || fail "no WebDriver session: $(tail -5 "$WORK/driver.log")"
-SESSION="http://127.0.0.1:$DRIVER_PORT/session/$sid"
+open_session 30000
 ORIGIN=http://localhost:$PORT
 
 # Shared by every script run in the page: a WAV tone, a blob address for a track kept in
@@ -101,10 +71,8 @@ run() {
   body=$(node -e 'console.log(JSON.stringify({script: process.argv[1] + "\nconst done = arguments[0];\n" + process.argv[2], args: []}))' "$HELPERS" "$1")
   curl -s -X POST "$SESSION/execute/async" -H 'Content-Type: application/json' -d "$body" | json
 }
-expect() { [ "$2" = "$3" ] || fail "$1: got \"$2\", expected \"$3\""; }
 expect_match() { [[ $2 =~ $3 ]] || fail "$1: got \"$2\", expected to match $3"; }
 
-for _ in $(seq 100); do [ "$(curl -s "$SESSION/url" | json)" = "$ORIGIN/" ] && break; sleep 0.1; done
 expect "start page" "$(curl -s "$SESSION/url" | json)" "$ORIGIN/"
 
 echo "-- a play() after an await makes sound"

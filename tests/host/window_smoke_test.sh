@@ -4,35 +4,16 @@
 # maximize survive a restart through ".window-state.json"; the calendar build opens its
 # own page; a screenshot of the window is not blank.
 set -euo pipefail
-BUILD=${VAELO_BUILD_DIR:-$(cd "$(dirname "$0")/../.." && pwd)/build}
+source "$(dirname "$0")/window_harness.sh"
+window_harness_init smoke
 VAELO=$BUILD/host/vaelo
 CALENDAR=$BUILD/host/vaelo-calendar
-WORK=$(mktemp -d /tmp/vaelo-smoke.XXXXXX)
 OUT=${VAELO_SMOKE_OUT:-$WORK}
 mkdir -p "$OUT"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  [ "$OUT" = "$WORK" ] && rm -rf "$WORK" || true
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
 # An X display of our own, at least 1600 x 1000, and a window manager that maximizes.
-exec 3<> "$WORK/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$WORK/display")"
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-pids+=($!)
+start_display --wm
 sleep 1
-
-export WEBKIT_DISABLE_COMPOSITING_MODE=1
-export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache
-export NO_AT_BRIDGE=1
-PORT=$(node -e "const s=require('net').createServer();s.listen(0,'127.0.0.1',()=>{console.log(s.address().port);s.close()})")
+PORT=$(free_port)
 STATE=$XDG_CONFIG_HOME/com.example.vaelo/.window-state.json
 
 # Starts a program in the background and waits for its window; sets WIN and APP.
