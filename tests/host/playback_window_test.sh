@@ -2,9 +2,15 @@
 # The player in the real window over WebDriver, against the local service on the build's
 # own service port: the first click on a track plays (the window allows sound without an
 # earlier gesture), the waveform seeks, and the player moves on through the list by itself
-# (each start after an ended track is a play without a gesture). Skipped (77) while
-# another program holds the service port.
+# (each start after an ended track is a play without a gesture); the system's media controls
+# (MPRIS, through playerctl) reach the player; the host's native player plays an Atmos master
+# from the service to its end and a page reload stops it. Skipped (77) while another program
+# holds the service port.
 set -euo pipefail
+# The media session is published on the session bus: give the run a private one.
+if [ -z "${VAELO_OWN_BUS:-}" ]; then
+  VAELO_OWN_BUS=1 exec dbus-run-session --config-file="$(dirname "$0")/session-bus.conf" -- bash "$0" "$@"
+fi
 source "$(dirname "$0")/window_harness.sh"
 window_harness_init playback
 hold_service_origin
@@ -20,14 +26,24 @@ KEY=$("$SERVER" add-member walt --data "$WORK/service" | tail -n1 | awk '{print 
 api() { curl -fs -H "Authorization: Bearer $KEY" "$@"; }
 api -H 'Content-Type: application/json' -X POST "http://127.0.0.1:$SERVICE_PORT/api/auth/onboarding" \
   -d '{"username":"walt","displayName":"Walt","avatarColor":"#46553f","tosAccepted":true}' >/dev/null
-# Three-second tones; the library lists the newest first: One, Two, Three.
+# Tones, three seconds long but One (long enough for a pause and a seek while WebDriver
+# clicks slowly on a desktop bus); the library lists the newest first: Four, One, Two, Three.
+# Four has an Atmos master.
 upload() {
-  sox -n -r 8000 -c 1 "$WORK/$1.wav" synth 3 sine 330 vol 0.1
+  sox -n -r 8000 -c 1 "$WORK/$1.wav" synth "${2:-3}" sine 330 vol 0.1
   local id
   id=$(api -F "file=@$WORK/$1.wav;type=audio/wav" "http://127.0.0.1:$SERVICE_PORT/api/tracks/upload" | node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>console.log(JSON.parse(s).track.id))")
   api -H 'Content-Type: application/json' -X PATCH "http://127.0.0.1:$SERVICE_PORT/api/tracks/$id" -d "{\"title\":\"$1\"}" >/dev/null
+  LAST_ID=$id
 }
-for t in Three Two One; do upload "$t"; done
+upload Three
+upload Two
+upload One 20
+sox -n -r 8000 -c 1 "$WORK/master.wav" synth 12 sine 220 vol 0.1
+upload Four 20
+FOUR=$LAST_ID
+api -F "file=@$WORK/master.wav;type=audio/wav" -F kind=atmos "http://127.0.0.1:$SERVICE_PORT/api/tracks/$FOUR/alternates" >/dev/null ||
+  fail "could not add the Atmos master"
 
 export VAELO_AUDIO_SINK=fakesink
 start_display
@@ -47,7 +63,7 @@ click() {
   local body eid
   body=$(node -e 'console.log(JSON.stringify({using: "xpath", value: process.argv[1]}))' "$1")
   eid=$(curl -s -X POST "$SESSION/element" -H 'Content-Type: application/json' -d "$body" |
-    node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>{const v=JSON.parse(s).value;console.log(v&&Object.values(v)[0]||'')})")
+    node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>{const v=JSON.parse(s).value;console.log(v&&!v.error&&Object.values(v)[0]||'')})")
   [ -n "$eid" ] || fail "nothing found at $1"
   curl -s -X POST "$SESSION/element/$eid/click" -H 'Content-Type: application/json' -d '{}' >/dev/null
 }
@@ -71,11 +87,48 @@ until_true "first click plays" "$AUDIO && !$AUDIO.paused && $AUDIO.currentTime >
 click "$(button Pause)"
 until_true "paused" "$AUDIO.paused"
 click "//*[@data-testid='player-bar']//*[@role='slider' and @aria-label='Seek']"
-until_true "seek to the middle" "Math.abs($AUDIO.currentTime - 1.5) < 0.3"
+until_true "seek to the middle" "Math.abs($AUDIO.currentTime - 10) < 0.5"
 click "$(button Play)"
 until_true "moves on to Two" "$TITLE === 'Two'"
-until_true "moves on to Three" "$TITLE === 'Three'"
-until_true "and plays it" "!$AUDIO.paused && $AUDIO.currentTime > 0.2"
+until_true "moves on to Three and plays it" "$TITLE === 'Three' && !$AUDIO.paused && $AUDIO.currentTime > 0.2"
 
 until_true "ends on the last track, paused at 0" "document.querySelector('[data-testid=player-bar] button[aria-label=Play]') && $TITLE === 'Three' && $AUDIO.currentTime === 0"
+
+echo "-- the system's media controls"
+# WebKit names the service after the application identifier; playerctl finds it by that.
+player=com.example.vaelo
+for _ in $(seq 50); do playerctl -l 2>/dev/null | grep -q "^$player\." && break; sleep 0.2; done
+playerctl -l 2>/dev/null | grep -q "^$player\." || fail "no media player of the program on the bus"
+# WebKit hands the system's commands to the page while one of its media elements is active.
+double_click "$(row One)"
+until_true "One plays" "$TITLE === 'One' && !$AUDIO.paused"
+playerctl -p "$player" pause
+until_true "pause from the system" "$AUDIO.paused"
+playerctl -p "$player" play
+until_true "play from the system" "!$AUDIO.paused && $TITLE === 'One'"
+playerctl -p "$player" next
+until_true "next from the system" "$TITLE === 'Two'"
+
+echo "-- the host's native player plays an Atmos master from the service and ends at its length"
+# Driven through the bridge as the page's engine drives it (stop, then load at a position).
+MASTER=$(api "http://127.0.0.1:$SERVICE_PORT/api/tracks/$FOUR" |
+  node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>{const t=JSON.parse(s).track; const a=(t.alternates||[]).find((x)=>x.kind==='atmos'); console.log(a?a.audioUrl:'')})")
+[ -n "$MASTER" ] || fail "Four has no Atmos master"
+case $MASTER in /*) MASTER=$SERVICE$MASTER ;; esac
+HOST="window.vaeloHost.invoke"
+native() { run "$HOST('$1').then((v) => arguments[0](String(v)), (e) => arguments[0]('error ' + e))"; }
+expect "load" "$(run "$HOST('atmos_stop').then(() => $HOST('atmos_load', { url: '$MASTER', position: 4, volume: 0.5, autoplay: true })).then(() => arguments[0]('loaded'), (e) => arguments[0]('error ' + e))")" "loaded"
+moving=""
+for _ in $(seq 100); do
+  p=$(native atmos_position)
+  [[ $p =~ ^[0-9.]+$ ]] && awk "BEGIN{exit !($p > 4.5)}" && { moving=$p; break; }
+  sleep 0.1
+done
+[ -n "$moving" ] || fail "the native player did not move past its start (atmos_position: $(native atmos_position))"
+expect "the master's length" "$(native atmos_duration)" "12"
+for _ in $(seq 150); do [ "$(native atmos_position)" = "12" ] && break; sleep 0.1; done
+expect "at its end" "$(native atmos_position)" "12"
+run "location.reload(); arguments[0]('')" >/dev/null
+until_true "the library after a reload" "document.evaluate(\"$(row Four)\", document, null, 9, null).singleNodeValue"
+expect "a reload stops the native player" "$(native atmos_position)" "0"
 echo ok
