@@ -32,7 +32,7 @@ describe('the tour steps', () => {
   it('walks forward, not back past the first, and ends after the last', () => {
     startTour()
     stepTour(-1)
-    expect(tourStore.getState()).toEqual({ running: true, step: 0 })
+    expect(tourStore.getState()).toEqual({ running: true, step: 0, starting: false })
     for (let i = 1; i < TOUR_STEPS.length; i++) stepTour(1)
     expect(tourStore.getState().step).toBe(5)
     expect(TOUR_STEPS[5].text).toBe('Your profile, workspaces and settings live here. Enjoy Beta 0.7.0!')

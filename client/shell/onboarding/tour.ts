@@ -49,15 +49,23 @@ export const TOUR_STEPS: readonly TourStep[] = [
   },
 ]
 
-/** Whether the tour runs, and at which step (0-based). */
-export const tourStore = createStore<{ running: boolean; step: number }>({ running: false, step: 0 })
+/**
+ * Whether the tour runs, and at which step (0-based). `starting` covers the wait between
+ * "Take the tour" and the service's answer, so nothing else opens over the tour meanwhile.
+ */
+export const tourStore = createStore<{ running: boolean; step: number; starting: boolean }>({ running: false, step: 0, starting: false })
 
 export function startTour(): void {
-  tourStore.setState({ running: true, step: 0 })
+  tourStore.setState({ running: true, step: 0, starting: false })
 }
 
 export function endTour(): void {
-  tourStore.setState({ running: false, step: 0 })
+  tourStore.setState({ running: false, step: 0, starting: false })
+}
+
+/** The tour is about to start (or, with false, will not after all). */
+export function tourStarting(starting: boolean): void {
+  tourStore.setState({ starting })
 }
 
 /** Moves by one step; past the last one the tour ends, before the first it stays. */
