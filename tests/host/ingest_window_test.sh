@@ -50,6 +50,9 @@ for _ in $(seq 100); do curl -fs -o /dev/null "$ORIGIN/api/features" && break; s
 KEY=$("$BUILD/server/vaelo-server" add-member ines --data "$WORK/service" | tail -n1 | awk '{print $NF}')
 curl -fs -o /dev/null -X POST "$ORIGIN/api/auth/onboarding" -H "Authorization: Bearer $KEY" -H 'Content-Type: application/json' \
   -d '{"username":"ines","displayName":"Ines","avatarColor":"#46553f","tosAccepted":true}' || fail "could not set up the member"
+# Past the welcome wizard, as a member who has used the app before.
+curl -fs -o /dev/null -X PATCH "$ORIGIN/api/me" -H "Authorization: Bearer $KEY" -H 'Content-Type: application/json' \
+  -d '{"settings":{"workspacePrompted":true}}' || fail "could not set up the member"
 WebKitWebDriver --port="$DRIVER_PORT" >"$WORK/driver.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do curl -fs "http://127.0.0.1:$DRIVER_PORT/status" >/dev/null && break; sleep 0.1; done

@@ -57,7 +57,7 @@ KEY=$(sed -n 's/^Connection key: //p' "$WORK/demo.log")
 pids+=($!)
 for _ in $(seq 100); do curl -fs -o /dev/null "$SERVICE/legal/terms" && break; sleep 0.1; done
 curl -fs -o /dev/null -X PATCH "$SERVICE/api/me" -H "Authorization: Bearer $KEY" -H 'Content-Type: application/json' \
-  -d '{"settings":{"workflow":"dj"}}' || fail "could not make the demo member a DJ"
+  -d '{"settings":{"workflow":"dj","workspacePrompted":true}}' || fail "could not make the demo member a DJ"
 
 WebKitWebDriver --port="$DRIVER_PORT" >"$WORK/driver.log" 2>&1 &
 pids+=($!)

@@ -38,6 +38,8 @@ KEY=$("$SERVER" add-member walt --data "$WORK/service" | tail -n1 | awk '{print 
 api() { curl -fs -H "Authorization: Bearer $KEY" "$@"; }
 api -H 'Content-Type: application/json' -X POST "http://127.0.0.1:$SVC_PORT/api/auth/onboarding" \
   -d '{"username":"walt","displayName":"Walt","avatarColor":"#46553f","tosAccepted":true}' >/dev/null
+# Past the welcome wizard, as a member who has used the app before.
+api -H 'Content-Type: application/json' -X PATCH "http://127.0.0.1:$SVC_PORT/api/me" -d '{"settings":{"workspacePrompted":true}}' >/dev/null
 # Three-second tones; the library lists the newest first: One, Two, Three.
 upload() {
   sox -n -r 8000 -c 1 "$WORK/$1.wav" synth 3 sine 330 vol 0.1
@@ -98,7 +100,7 @@ row() { echo "//*[@data-testid='page']//*[normalize-space(text())='$1']"; }
 button() { echo "//*[@data-testid='player-bar']//button[@aria-label='$1']"; }
 
 for _ in $(seq 100); do [ "$(curl -s "$SESSION/url" | json)" = "http://localhost:$PORT/" ] && break; sleep 0.1; done
-run "localStorage.setItem('vaelo-desktop-key', '$KEY'); location.hash = '#/library'; location.reload(); arguments[0]('')" >/dev/null
+run "localStorage.setItem('vaelo-desktop-key', '$KEY'); localStorage.setItem('vaelo-whatsnew', '0.8.0'); location.hash = '#/library'; location.reload(); arguments[0]('')" >/dev/null
 until_true "library" "document.evaluate(\"$(row One)\", document, null, 9, null).singleNodeValue"
 
 # The first click plays at once: the window allows sound without an earlier gesture.

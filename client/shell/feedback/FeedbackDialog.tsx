@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react'
 import { ImagePlus, X } from 'lucide-react'
-import { api } from '../../service'
+import { api, ApiError } from '../../service'
 import { Button } from '../../kit/Button'
 import { Dialog } from '../../kit/Dialog'
 import { addImages, MAX_IMAGES } from './images'
@@ -65,7 +65,7 @@ export function FeedbackDialog({ onClose }: { onClose: () => void }) {
       setState('sent')
       closeTimer.current = setTimeout(onClose, CLOSE_AFTER_MS)
     } catch (e) {
-      setFailure(e instanceof Error && e.message ? e.message : 'Could not send. Please try again.')
+      setFailure(e instanceof ApiError && e.message ? e.message : 'Could not send. Please try again.')
       setState('editing')
     }
   }

@@ -1,5 +1,5 @@
 import { useState } from 'react'
-import { useApiMutation } from '../../service'
+import { ApiError, useApiMutation } from '../../service'
 import { Button } from '../../kit/Button'
 import { Dialog } from '../../kit/Dialog'
 import { cx } from '../../kit/cx'
@@ -16,7 +16,7 @@ const ESSENTIALS = [
 
 const TITLES = ['Welcome to vaelo', 'How do you work?', 'A few things vaelo does', "You're all set"]
 
-const failureText = (e: unknown) => (e instanceof Error && e.message ? e.message : 'Couldn’t save that. Please try again.')
+const failureText = (e: unknown) => (e instanceof ApiError && e.message ? e.message : 'Couldn’t save that. Please try again.')
 
 /** Four steps for a new member; closing it only hides it in this window. */
 export function WelcomeWizard({ onClose }: { onClose: () => void }) {

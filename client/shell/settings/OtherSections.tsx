@@ -2,14 +2,14 @@ import { useState } from 'react'
 import { useQuery } from '@tanstack/react-query'
 import { Check, Copy } from 'lucide-react'
 import { buildSettings } from '../../settings'
-import { api, queries, useApiMutation, type User } from '../../service'
+import { api, ApiError, queries, useApiMutation, type User } from '../../service'
 import { Button } from '../../kit/Button'
 import { useShell } from '../../kit/ShellContext'
 import { formatDate } from '../../kit/format'
 import { useCopied } from '../../kit/useCopied'
 import { Card, Row } from './Field'
 
-const message = (e: unknown, fallback: string) => (e instanceof Error && e.message ? e.message : fallback)
+const message = (e: unknown, fallback: string) => (e instanceof ApiError && e.message ? e.message : fallback)
 
 export function SecurityCard({ user }: { user: User }) {
   const { signOut } = useShell()

@@ -1,6 +1,6 @@
 import { useRef, useState } from 'react'
-import { applyCacheEffect, api, type User } from '../../service'
-import { uploadAvatar } from '../../ingest'
+import { ApiError, applyCacheEffect, api, type User } from '../../service'
+import { UploadError, uploadAvatar } from '../../ingest'
 import { Avatar } from '../../kit/Avatar'
 import { Button } from '../../kit/Button'
 import { cx } from '../../kit/cx'
@@ -24,7 +24,7 @@ export function ProfileCard({ user, copy, edit }: { user: User; copy: EditCopy; 
       await work()
       applyCacheEffect('avatarUpload', [])
     } catch (e) {
-      setFailure(e instanceof Error && e.message ? e.message : fallback)
+      setFailure((e instanceof ApiError || e instanceof UploadError) && e.message ? e.message : fallback)
     } finally {
       setBusy(null)
     }

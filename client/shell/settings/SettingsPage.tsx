@@ -15,7 +15,7 @@ import {
   User as UserIcon,
   type LucideIcon,
 } from 'lucide-react'
-import { queries, useApiMutation, type User, type UserSettings } from '../../service'
+import { ApiError, queries, useApiMutation, type User, type UserSettings } from '../../service'
 import { Button } from '../../kit/Button'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { cx } from '../../kit/cx'
@@ -47,7 +47,7 @@ const ICONS: Record<SectionId, LucideIcon> = {
 
 const SAVED_MS = 1800
 
-const failureText = (e: unknown) => (e instanceof Error && e.message ? e.message : 'Couldn’t save your changes.')
+const failureText = (e: unknown) => (e instanceof ApiError && e.message ? e.message : 'Couldn’t save your changes.')
 
 function SectionNav({ current, onChoose }: { current: SectionId; onChoose: (id: SectionId) => void }) {
   return (

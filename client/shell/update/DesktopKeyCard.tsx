@@ -1,6 +1,6 @@
 import { useState } from 'react'
 import { Check, Copy, KeyRound, Laptop, Plus } from 'lucide-react'
-import { api, applyCacheEffect } from '../../service'
+import { api, ApiError, applyCacheEffect } from '../../service'
 import { Button } from '../../kit/Button'
 import { useCopied } from '../../kit/useCopied'
 
@@ -25,7 +25,7 @@ export function DesktopKeyCard() {
       applyCacheEffect('createApiKey', ['Desktop app'])
       setSecret(answer.secret)
     } catch (e) {
-      setFailed(e instanceof Error && e.message ? e.message : 'Couldn’t create a key.')
+      setFailed(e instanceof ApiError && e.message ? e.message : 'Couldn’t create a key.')
     } finally {
       setPending(false)
     }
