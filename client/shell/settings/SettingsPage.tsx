@@ -19,6 +19,7 @@ import { ApiError, queries, useApiMutation, type User, type UserSettings } from 
 import { Button } from '../../kit/Button'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { cx } from '../../kit/cx'
+import { useShell } from '../../kit/ShellContext'
 import { effectivePreset } from '../../kit/presets'
 import { OfflineDownloadsCard } from '../offline/OfflineDownloadsCard'
 import { PageHead } from '../pages/PageHead'
@@ -99,7 +100,7 @@ function SaveBar({ copy, user }: { copy: EditCopy; user: User }) {
   }
   return (
     <div className="flex flex-wrap items-center gap-3">
-      <Button variant="primary" disabled={save.isPending || !body} onClick={submit}>
+      <Button variant="primary" disabled={save.isPending || !body} className={cx(saved && !body && 'disabled:opacity-100')} onClick={submit}>
         {save.isPending ? (
           'Saving…'
         ) : saved && !body ? (
@@ -136,6 +137,7 @@ export function SettingsPage() {
   // which also drops unsaved edits.
   useEffect(() => setCopy(editCopyFrom(user)), [user])
   const workflow = useApiMutation('updateProfile')
+  const { signOut } = useShell()
 
   const edit = (change: Partial<EditCopy>) => setCopy((c) => ({ ...c, ...change }))
   const editSettings = (change: Partial<UserSettings>) => setCopy((c) => ({ ...c, settings: { ...c.settings, ...change } }))
@@ -202,7 +204,10 @@ export function SettingsPage() {
 
   return (
     <div>
-      <PageHead eyebrow="Account" title="Settings" />
+      <PageHead eyebrow="Account" title="Settings">
+        {/* Signing out stays one press away from every section; security shows its own. */}
+        {section !== 'security' && <Button onClick={signOut}>Sign out</Button>}
+      </PageHead>
       <div className="flex flex-col gap-6 md:flex-row md:gap-10">
         <SectionNav current={section} onChoose={setSection} />
         <div className="min-w-0 max-w-[680px] flex-1 space-y-5" data-testid="settings-section">
