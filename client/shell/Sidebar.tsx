@@ -46,6 +46,7 @@ function NavLink({ to, icon: Icon, children, badge, onNavigate }: { to: string; 
       to={to}
       onClick={onNavigate}
       aria-current={active ? 'page' : undefined}
+      data-tour={`nav-${to.replace(/^\//, '')}`}
       className={cx(
         'group flex h-8 items-center gap-2.5 rounded-lg px-3 text-[13px] transition-colors',
         active ? 'bg-hover font-medium text-ink' : 'text-ink-2 hover:bg-hover/60 hover:text-ink',

@@ -163,6 +163,8 @@ export class Service {
       tosAccepted: true,
       ...extra,
     })
+    // Past the welcome wizard, as members who have used the app before are.
+    await this.call(key, 'PATCH', '/api/me', { settings: { workspacePrompted: true } })
     return key
   }
 }
@@ -264,7 +266,13 @@ export async function openWindow(
   browser: Browser,
   docs: Documents,
   service: Service,
-  options: { path?: string; viewport?: { width: number; height: number }; reducedMotion?: 'reduce' | 'no-preference' } = {},
+  options: {
+    path?: string
+    viewport?: { width: number; height: number }
+    reducedMotion?: 'reduce' | 'no-preference'
+    /** Keep the release announcement unseen (by default this machine has seen it). */
+    announcement?: boolean
+  } = {},
 ): Promise<AppWindow> {
   const context = await browser.newContext({
     viewport: options.viewport ?? { width: 1320, height: 860 },
@@ -291,6 +299,15 @@ export async function openWindow(
       await route.abort('connectionrefused').catch(() => {})
     }
   })
+  if (!options.announcement) {
+    await context.addInitScript(() => {
+      try {
+        if (localStorage.getItem('vaelo-whatsnew') === null) localStorage.setItem('vaelo-whatsnew', '0.8.0')
+      } catch {
+        // a page without storage shows the announcement, which no test there reaches
+      }
+    })
+  }
   const page = await context.newPage()
   await page.goto(`${docs.origin}${options.path ?? '/'}`)
   return { context, page, requests, sent }

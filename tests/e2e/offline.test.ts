@@ -18,11 +18,17 @@ const bar = (page: Page) => page.getByTestId('sync-status')
 const barText = (page: Page) => bar(page).textContent({ timeout: 1000 }).catch(() => null)
 const autoSwitch = (page: Page) => page.getByRole('switch', { name: 'Automatically download for offline' })
 
+/** The settings page's "Desktop" section, where the offline switch lives. */
+async function showDesktopSection(page: Page) {
+  await page.getByRole('navigation', { name: 'Settings sections' }).getByRole('button', { name: 'Desktop' }).click()
+  await poll(() => autoSwitch(page).isVisible()).toBe(true)
+}
+
 async function openSettings(key: string) {
   const window = await stack.open()
   await seedKey(window.page, key)
   await window.page.evaluate(() => (location.hash = '#/settings'))
-  await poll(() => autoSwitch(window.page).isVisible()).toBe(true)
+  await showDesktopSection(window.page)
   return window
 }
 
@@ -42,7 +48,7 @@ describe('waiting changes', () => {
     expect(await autoSwitch(page).getAttribute('aria-checked')).toBe('false')
 
     await page.reload()
-    await poll(() => autoSwitch(page).isVisible()).toBe(true)
+    await showDesktopSection(page)
     await poll(() => barText(page)).toBe(`${OFFLINE} · 2 queued`)
 
     // The service comes back and answers slowly: the bar says what is going on.

@@ -49,6 +49,8 @@ describe('profile set-up', () => {
     await enter.click()
 
     await poll(() => page.getByRole('heading', { name: /, Nova\.$/ }).isVisible()).toBe(true)
+    // The welcome wizard greets the new member; closing it leaves the shell for this window.
+    await page.getByRole('dialog', { name: 'Welcome to vaelo' }).getByRole('button', { name: 'Close' }).click()
     const me = await stack.service.call<{ user: Record<string, unknown> }>(key, 'GET', '/api/me')
     expect(me.user).toMatchObject({ username: 'nova_lane', displayName: 'Nova Lane', bio: 'producer', avatarColor: '#5c3f34', onboarded: true })
 

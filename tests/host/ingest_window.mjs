@@ -76,7 +76,7 @@ const script = (source, args = []) => wd('POST', `${at}/execute/async`, { script
 try {
   for (let i = 0; i < 100 && (await wd('GET', `${at}/url`)) !== `http://localhost:${port}/`; i++) await sleep(100)
   if (pages !== `http://localhost:${port}`) await wd('POST', `${at}/url`, { url: `${pages}/` })
-  await script('localStorage.setItem("vaelo-desktop-key", arguments[0]); location.reload(); arguments[1]()', [key])
+  await script('localStorage.setItem("vaelo-desktop-key", arguments[0]); localStorage.setItem("vaelo-whatsnew", "0.8.0"); location.reload(); arguments[1]()', [key])
   await sleep(1500)
 
   // Drops every file on the window at once, as the file manager would.

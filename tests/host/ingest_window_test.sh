@@ -14,6 +14,9 @@ start_service "$SERVICE_PORT" --cors-origin "http://localhost:$PORT" --cors-orig
 KEY=$("$BUILD/server/vaelo-server" add-member ines --data "$WORK/service" | tail -n1 | awk '{print $NF}')
 curl -fs -o /dev/null -X POST "$SERVICE/api/auth/onboarding" -H "Authorization: Bearer $KEY" -H 'Content-Type: application/json' \
   -d '{"username":"ines","displayName":"Ines","avatarColor":"#46553f","tosAccepted":true}' || fail "could not set up the member"
+# Past the welcome wizard, as a member who has used the app before.
+curl -fs -o /dev/null -X PATCH "$SERVICE/api/me" -H "Authorization: Bearer $KEY" -H 'Content-Type: application/json' \
+  -d '{"settings":{"workspacePrompted":true}}' || fail "could not set up the member"
 start_driver
 
 export INGEST_WINDOW_DRIVER="$DRIVER" INGEST_WINDOW_VAELO="$BUILD/host/vaelo"

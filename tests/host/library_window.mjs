@@ -149,7 +149,7 @@ async function landed(what, name) {
 try {
   await until('the window never showed the program', async () => (await url()) === `${origin}/`)
   if (pages !== origin) await wd('POST', `${at}/url`, { url: `${pages}/` })
-  await script('localStorage.setItem("vaelo-desktop-key", arguments[0]); location.hash = arguments[1]; setTimeout(() => location.reload(), 100); arguments[2]()', [key, `#/vaelo/${ep.id}`])
+  await script('localStorage.setItem("vaelo-desktop-key", arguments[0]); localStorage.setItem("vaelo-whatsnew", "0.8.0"); location.hash = arguments[1]; setTimeout(() => location.reload(), 100); arguments[2]()', [key, `#/vaelo/${ep.id}`])
   await sleep(1500)
   await element('track rows', row(epTitles[0]))
   expect('recorder', await script(RECORD), 'recording')

@@ -20,7 +20,7 @@ KEY=$(sed -n 's/^Connection key: //p' "$WORK/demo.log")
 [ -n "$KEY" ] || fail "demo printed no key: $(cat "$WORK/demo.log")"
 start_service "$SERVICE_PORT" --cors-origin "http://localhost:$PORT" --cors-origin "$PAGES"
 curl -fs -o /dev/null -X PATCH "$SERVICE/api/me" -H "Authorization: Bearer $KEY" -H 'Content-Type: application/json' \
-  -d '{"settings":{"workflow":"dj"}}' || fail "could not make the demo member a DJ"
+  -d '{"settings":{"workflow":"dj","workspacePrompted":true}}' || fail "could not make the demo member a DJ"
 
 start_driver
 

@@ -26,6 +26,8 @@ KEY=$("$SERVER" add-member walt --data "$WORK/service" | tail -n1 | awk '{print 
 api() { curl -fs -H "Authorization: Bearer $KEY" "$@"; }
 api -H 'Content-Type: application/json' -X POST "http://127.0.0.1:$SERVICE_PORT/api/auth/onboarding" \
   -d '{"username":"walt","displayName":"Walt","avatarColor":"#46553f","tosAccepted":true}' >/dev/null
+# Past the welcome wizard, as a member who has used the app before.
+api -H 'Content-Type: application/json' -X PATCH "http://127.0.0.1:$SERVICE_PORT/api/me" -d '{"settings":{"workspacePrompted":true}}' >/dev/null
 # Tones, three seconds long but One (long enough for a pause and a seek while WebDriver
 # clicks slowly on a desktop bus); the library lists the newest first: Four, One, Two, Three.
 # Four has an Atmos master.
@@ -78,7 +80,7 @@ TITLE="document.querySelector('[data-testid=player-title]')?.textContent"
 row() { echo "//*[@data-testid='page']//*[normalize-space(text())='$1']"; }
 button() { echo "//*[@data-testid='player-bar']//button[@aria-label='$1']"; }
 
-run "localStorage.setItem('vaelo-desktop-key', '$KEY'); location.hash = '#/library'; location.reload(); arguments[0]('')" >/dev/null
+run "localStorage.setItem('vaelo-desktop-key', '$KEY'); localStorage.setItem('vaelo-whatsnew', '0.8.0'); location.hash = '#/library'; location.reload(); arguments[0]('')" >/dev/null
 until_true "library" "document.evaluate(\"$(row One)\", document, null, 9, null).singleNodeValue"
 
 # The first click plays at once: the window allows sound without an earlier gesture.

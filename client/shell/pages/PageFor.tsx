@@ -6,7 +6,6 @@ import {
   CalendarPage,
   MemberFeaturePage,
   MessagesPage,
-  SettingsPage,
   SharesPage,
   TrackPage,
 } from './RecordPages'
@@ -29,8 +28,6 @@ export function PageFor({ route, user }: { route: string; user: User | null | un
       return <MessagesPage />
     case 'calendar':
       return <CalendarPage />
-    case 'settings':
-      return <SettingsPage user={user} />
     default:
       return <MemberFeaturePage page={page} user={user} />
   }

@@ -8,7 +8,6 @@ import { countOf, formatDate, formatDuration, formatSize } from '../../kit/forma
 import { accountInitials } from '../../kit/initials'
 import { effectivePreset, term } from '../../kit/presets'
 import { pathFor, sharedTargetPath, type Page } from '../../kit/routes'
-import { OfflineDownloadsCard } from '../offline/OfflineDownloadsCard'
 import { PageHead } from './PageHead'
 import { readableFacts } from './facts'
 
@@ -165,22 +164,6 @@ export function CalendarPage({ eyebrow = 'Tools' }: { eyebrow?: string }) {
     <div>
       <PageHead eyebrow={eyebrow} title="Calendar" />
       <Loaded options={queries.calendar()}>{(events) => <RecordList items={asRecords(events)} empty="Nothing planned yet" />}</Loaded>
-    </div>
-  )
-}
-
-export function SettingsPage({ user }: { user: User | null | undefined }) {
-  const { signOut } = useShell()
-  return (
-    <div>
-      <PageHead eyebrow="Account" title="Settings" />
-      {user && <Facts record={{ Username: `@${user.username ?? ''}`, 'Display name': user.displayName ?? '', Email: user.email ?? '' }} />}
-      <div className="mt-6 max-w-[640px]">
-        <OfflineDownloadsCard />
-      </div>
-      <button type="button" onClick={signOut} className="mt-5 h-9 rounded-lg border border-line bg-raised px-4 text-[13px] hover:bg-hover">
-        Sign out
-      </button>
     </div>
   )
 }
