@@ -218,6 +218,16 @@ describe('in-page output', () => {
     expect(reports).toEqual(['a', 'b'])
   })
 
+  it('credits a track opened from a share to that share', async () => {
+    const sent: string[] = []
+    const { store, audio } = rig({ report: (id, slug) => sent.push(slug ? `${id} via ${slug}` : id) })
+    store.getState().playQueue([{ ...track('a'), shareSlug: 'abc' }, track('b')])
+    audio.ready()
+    audio.finish()
+    audio.ready()
+    expect(sent).toEqual(['a via abc', 'b'])
+  })
+
   it('reports A, B and A again, but not a repeat of the same track', async () => {
     const { store, audio, reports } = rig()
     for (const id of ['a', 'b', 'a']) {

@@ -63,8 +63,11 @@ export interface EngineDeps {
   resolveAudioSrc?: (trackId: string, url: string) => Promise<string | null>
   /** Called for every address the resolver gave that the engine no longer plays. */
   releaseAudioSrc?: (url: string) => void
-  /** Sends one play report; its outcome is not the engine's business. */
-  report(trackId: string): void
+  /**
+   * Sends one play report (through the share the track was opened from, when it came from
+   * one); its outcome is not the engine's business.
+   */
+  report(trackId: string, shareSlug?: string): void
   timers?: Timers
 }
 
@@ -602,7 +605,10 @@ export class Engine {
     const id = this.active.trackId
     if (id && id !== this.lastReported) {
       this.lastReported = id
-      this.deps.report(id)
+      const item = currentOf(this.store.getState())
+      const slug = item?.id === id ? item.shareSlug : null
+      if (slug) this.deps.report(id, slug)
+      else this.deps.report(id)
     }
   }
 
