@@ -9,6 +9,7 @@ import { accountInitials } from '../../kit/initials'
 import { effectivePreset, term } from '../../kit/presets'
 import { pathFor, type Page } from '../../kit/routes'
 import { OfflineDownloadsCard } from '../offline/OfflineDownloadsCard'
+import { CatalogSleepCard } from '../../sharing/shares'
 import { PageHead } from './PageHead'
 import { readableFacts } from './facts'
 
@@ -156,6 +157,9 @@ export function SettingsPage({ user }: { user: User | null | undefined }) {
       {user && <Facts record={{ Username: `@${user.username ?? ''}`, 'Display name': user.displayName ?? '', Email: user.email ?? '' }} />}
       <div className="mt-6 max-w-[640px]">
         <OfflineDownloadsCard />
+      </div>
+      <div className="mt-6 max-w-[640px]">
+        <CatalogSleepCard />
       </div>
       <button type="button" onClick={signOut} className="mt-5 h-9 rounded-lg border border-line bg-raised px-4 text-[13px] hover:bg-hover">
         Sign out
