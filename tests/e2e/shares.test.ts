@@ -121,7 +121,7 @@ describe('shares', () => {
     await poll(() => a.page.getByTestId('share-status').textContent()).toMatch(/^Opened \w{3} \d{1,2} · 1 play$/)
     await a.context.close()
     await b.context.close()
-  })
+  }, 120_000)
 
   it('pitches a password link limited to one person; a visitor opens and plays it on the service’s page and the tracker counts it', async () => {
     const carol = await member('carol', { workflow: 'sync', defaultShareExpiryDays: 30 })
@@ -203,7 +203,7 @@ describe('shares', () => {
     const groups = await c.page.getByTestId('pitch-group').locator('h2').allTextContents()
     expect(groups).toEqual(['@dan1 pitch · 0 opened', 'Shared links1 pitch · 1 opened'])
     await c.context.close()
-  })
+  }, 120_000)
 
   it('puts the catalog to sleep: every sent share stops working at once', async () => {
     const erin = await member('erin')

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react'
 import { useQuery } from '@tanstack/react-query'
-import { Check, Copy, Link2 } from 'lucide-react'
+import { Check, Copy, ExternalLink, Link2 } from 'lucide-react'
 import { ApiError, queries, runApiMutation, type Share } from '../../service'
 import { buildSettings } from '../../settings'
 import { Button } from '../../kit/Button'
@@ -9,6 +9,7 @@ import { Dialog } from '../../kit/Dialog'
 import { OptionGroup } from '../../kit/OptionGroup'
 import { Switch } from '../../kit/Switch'
 import { cx } from '../../kit/cx'
+import { openExternal } from '../../kit/openExternal'
 import { shareDialog, type ShareDialogPayload } from '../../kit/openStore'
 import { useCopied } from '../../kit/useCopied'
 import { useStore } from '../../kit/useStore'
@@ -162,6 +163,10 @@ function ShareDialogBody({ payload }: { payload: ShareDialogPayload }) {
             <Button size="sm" onClick={() => void copy(outcome.url)}>
               {copied ? <Check size={13} aria-hidden="true" /> : <Copy size={13} aria-hidden="true" />}
               {copied ? 'Copied' : 'Copy'}
+            </Button>
+            {/* The landing page is the service's: it opens in the system browser, never in this window. */}
+            <Button size="sm" variant="ghost" aria-label="Open link" title="Open in your browser" onClick={() => void openExternal(outcome.url)}>
+              <ExternalLink size={13} aria-hidden="true" />
             </Button>
           </div>
           <p className="text-[12.5px] text-ink-3">{linkResultLine(outcome.permission, outcome.expiryDays)}</p>
