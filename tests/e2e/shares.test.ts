@@ -221,7 +221,18 @@ describe('shares', () => {
 
     const body = { targetType: 'track', targetId: track.id, permission: 'stream', expiresInDays: null, maxUses: null, scope: null, watermark: false, theme: null, password: null, followUpDays: null }
     const link = (await erin.call<{ share: ShareAnswer }>('POST', '/api/shares', { ...body, toUsername: null })).share
-    await erin.call('POST', '/api/shares', { ...body, toUsername: 'fay' })
+    const vaelo = (await erin.call<{ vaelo: { id: string } }>('POST', '/api/vaelos', { name: 'Shoreline', kind: 'vaelo' })).vaelo
+    await erin.call('PATCH', `/api/vaelos/${vaelo.id}`, { trackIds: [track.id] })
+    const toFay = (await erin.call<{ share: ShareAnswer }>('POST', '/api/shares', { ...body, targetType: 'vaelo', targetId: vaelo.id, toUsername: 'fay' })).share
+
+    // Fay opens the stream-only vaelo: its tracks play through the share, and there is nothing to save.
+    const f = await openAt(fay.key, `/shared/${toFay.slug}`)
+    const main = f.page.getByTestId('page')
+    await main.getByTestId('shared-title').getByText('Shoreline').waitFor()
+    await main.getByText('Stream only', { exact: true }).waitFor()
+    expect(await main.getByRole('button', { name: 'Save to library' }).count()).toBe(0)
+    await main.getByRole('button', { name: 'Play Low Tide' }).click()
+    await poll(() => f.requests.includes(`POST /api/share/${toFay.slug}/play/${track.id}`)).toBe(true)
     await w.page.reload()
     card = await openSharing()
     await card.getByRole('button', { name: 'Sleep — kill all 2 links' }).click()
@@ -232,6 +243,9 @@ describe('shares', () => {
 
     expect((await fetch(`${stack.service.origin}/s/${link.slug}`)).status).toBe(410)
     expect((await fay.call<{ shares: unknown[] }>('GET', '/api/shares?box=received')).shares).toEqual([])
+    await f.page.reload()
+    await f.page.getByText('This share was revoked.').waitFor()
     await w.context.close()
-  })
+    await f.context.close()
+  }, 120_000)
 })

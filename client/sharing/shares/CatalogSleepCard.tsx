@@ -7,7 +7,8 @@ import { sleepButtonText, sleepDoneText, sleepQuestion } from './sleep'
 
 /** "Catalog sleep mode": revokes every share the member sent, links and members alike, in one step. */
 export function CatalogSleepCard() {
-  const n = useQuery(queries.sentShares()).data?.length ?? 0
+  // The count before a step that cannot be undone is read afresh, not taken from a saved copy.
+  const n = useQuery({ ...queries.sentShares(), refetchOnMount: 'always' }).data?.length ?? 0
   const [asking, setAsking] = useState(false)
   const [busy, setBusy] = useState(false)
   const [done, setDone] = useState<string | null>(null)

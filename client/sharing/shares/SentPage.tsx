@@ -14,8 +14,9 @@ export function SentPage() {
   return (
     <div>
       <PageTitle eyebrow={pitch ? 'Pitch tracker' : 'Outbox'} title={pitch ? 'Pitches' : 'Sent'} />
+      {/* Opens and plays change on the service's side: each visit reads them afresh. */}
       <Loaded
-        options={queries.sentShares()}
+        options={{ ...queries.sentShares(), refetchOnMount: 'always' }}
         isEmpty={(list) => list.length === 0}
         empty={
           pitch ? (

@@ -21,8 +21,11 @@ const messageOf = (error: unknown, fallback: string) => (error instanceof ApiErr
  * allows download, and for a track holds the comments the recipient leaves on it.
  */
 export function SharedItemPage({ slug }: { slug: string }) {
-  const q = useQuery(queries.share(slug))
-  if (q.data) return <SharedItemView item={q.data} slug={slug} />
+  // Read afresh on each visit: a share revoked or expired since it was saved must not play on.
+  const q = useQuery({ ...queries.share(slug), refetchOnMount: 'always' })
+  // The service's refusal outranks a saved copy; a failed connection does not.
+  const refused = q.error instanceof ApiError
+  if (q.data && !refused) return <SharedItemView item={q.data} slug={slug} />
   if (q.isError) {
     const error = q.error
     if (error instanceof ApiError && error.status === 401) return <UnlockForm slug={slug} prompt={error.message} />

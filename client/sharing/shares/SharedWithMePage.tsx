@@ -10,7 +10,7 @@ export function SharedWithMePage() {
     <div>
       <PageTitle eyebrow="Inbox" title="Shared with me" />
       <Loaded
-        options={queries.receivedShares()}
+        options={{ ...queries.receivedShares(), refetchOnMount: 'always' }}
         isEmpty={(list) => list.length === 0}
         empty={
           <EmptyState
