@@ -209,7 +209,7 @@ export class Engine {
     this.stopPoll()
     this.stopClock()
     if (this.status.getState().duration !== 0) this.status.setState({ duration: 0 })
-    if (choice.kind === 'inpage') this.loadInPage(choice.trackId!, choice.src!)
+    if (choice.kind === 'inpage') this.loadInPage(choice.trackId!, choice.src!, Boolean(item?.shareSlug))
     else if (choice.kind === 'native') this.loadNative(choice.src!, s)
     else {
       if (choice.kind === 'none') {
@@ -283,11 +283,13 @@ export class Engine {
 
   // ── in-page output ─────────────────────────────────────────────────────────
 
-  private loadInPage(trackId: string, src: string): void {
+  private loadInPage(trackId: string, src: string, shared = false): void {
     const token = this.token
     this.elementReady = false
     this.store.getState().setLoading(true)
-    const resolve = this.deps.resolveAudioSrc
+    // Someone else's track heard through a share streams: no copy stays on the device after
+    // the share ends.
+    const resolve = shared ? undefined : this.deps.resolveAudioSrc
     if (!resolve) {
       this.useAddress(src, false)
       return
