@@ -64,6 +64,7 @@ function ShareDialogBody({ payload }: { payload: ShareDialogPayload }) {
   // An answer that arrives after the form was reset or closed belongs to nobody.
   const generation = useRef(0)
   const applied = useRef(false)
+  const usernameField = useRef<HTMLInputElement>(null)
 
   const setForm = (next: ShareForm | ((f: ShareForm) => ShareForm)) =>
     setFormState((f) => {
@@ -148,6 +149,7 @@ function ShareDialogBody({ payload }: { payload: ShareDialogPayload }) {
         </>
       }
       width="max-w-[520px]"
+      initialFocus={usernameField}
     >
       <div role="tablist" aria-label="Share as" className="mb-4 flex gap-1 rounded-lg border border-line bg-surface p-1">
         {modeButton('member', `${words.verb} to @user`)}
@@ -203,6 +205,7 @@ function ShareDialogBody({ payload }: { payload: ShareDialogPayload }) {
                   @
                 </span>
                 <input
+                  ref={usernameField}
                   id="share-username"
                   value={form.recipient}
                   onChange={(e) => change({ recipient: e.target.value })}

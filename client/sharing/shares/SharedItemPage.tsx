@@ -1,11 +1,12 @@
 import { useMemo, useState } from 'react'
 import { useQuery } from '@tanstack/react-query'
-import { Check, Lock, Pause, Play, RotateCw } from 'lucide-react'
+import { Check, Download, Lock, Pause, Play, RotateCw } from 'lucide-react'
 import { ApiError, queries, runApiMutation, type SharedItem, type Track } from '../../service'
 import { playFromList, selectCurrent, usePlayer } from '../../playback'
 import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { EmptyState } from '../../kit/EmptyState'
+import { saveAddress } from '../../kit/download'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { useShell } from '../../kit/ShellContext'
 import { Spinner } from '../../kit/Spinner'
@@ -200,6 +201,12 @@ function SharedItemView({ item, slug }: { item: SharedItem; slug: string }) {
               {playingHere ? 'Pause' : 'Play'}
             </Button>
             {!own && <SaveAction item={item} slug={slug} />}
+            {track?.downloadUrl && (
+              // The service's attachment answer names the file; the window stays where it is.
+              <Button variant="ghost" onClick={() => void saveAddress(track.downloadUrl!).catch(() => {})}>
+                <Download size={14} aria-hidden="true" /> Download
+              </Button>
+            )}
           </div>
         </div>
       </div>
