@@ -125,7 +125,7 @@ describe('shares', () => {
 
   it('pitches a password link limited to one person; a visitor opens and plays it on the service’s page and the tracker counts it', async () => {
     const carol = await member('carol', { workflow: 'sync', defaultShareExpiryDays: 30 })
-    await member('dan')
+    const dan = await member('dan')
     const track = await stack.service.uploadTrack(carol.key, 'Night Drive')
     const c = await openAt(carol.key, '/library')
     const dialog = await shareFromLibrary(c.page, 'Night Drive')
@@ -194,6 +194,14 @@ describe('shares', () => {
     await visitor.close()
     await other.close()
 
+    // A member who opens the link inside the program gives the password there, and hears the same refusal.
+    const d = await openAt(dan.key, `/shared/${slug}`)
+    await d.page.getByText('This link is password protected.').waitFor()
+    await d.page.getByLabel('Password', { exact: true }).fill('open sesame')
+    await d.page.getByRole('button', { name: 'Open', exact: true }).click()
+    await d.page.getByRole('alert').getByText('This link has reached its limit of people.').waitFor()
+    await d.context.close()
+
     await c.page.evaluate(() => (window.location.hash = '/sent'))
     const figures = c.page.getByTestId('pitch-figures')
     const figure = (label: string) => figures.locator(`[data-figure="${label}"]`).textContent()
@@ -203,7 +211,7 @@ describe('shares', () => {
     const groups = await c.page.getByTestId('pitch-group').locator('h2').allTextContents()
     expect(groups).toEqual(['@dan1 pitch · 0 opened', 'Shared links1 pitch · 1 opened'])
     await c.context.close()
-  }, 120_000)
+  }, 150_000)
 
   it('puts the catalog to sleep: every sent share stops working at once', async () => {
     const erin = await member('erin')
