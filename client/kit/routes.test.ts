@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { pathFor, resolveRoute, routeFromHash, sharedTargetPath, type Page } from './routes'
+import { pathFor, receivedItemPath, resolveRoute, routeFromHash, sharedTargetPath, type Page } from './routes'
 
 describe('routes', () => {
   it.each([
@@ -67,5 +67,20 @@ describe('paths', () => {
     [null, 't1', '/track/t1'],
   ])('a shared %s %s opens at %s', (type, id, path) => {
     expect(sharedTargetPath(type, id)).toBe(path)
+  })
+
+  it.each([
+    ['a shared track', { trackId: 't1' }, '/shared/s%2F1'],
+    ['a shared vaelo', { vaeloId: 'v1' }, '/shared/s2'],
+    ['a track with the same id as a vaelo', { trackId: 'v1' }, '/shared'],
+    ['nothing known', {}, '/shared'],
+  ])('a notice about %s leads to %s', (_, item, path) => {
+    const received = [
+      { slug: 's/1', targetType: 'track', targetId: 't1' },
+      { slug: 's2', targetType: 'vaelo', targetId: 'v1' },
+      { slug: 's3', targetType: 'track', targetId: 't1' },
+    ]
+    expect(receivedItemPath(received, item)).toBe(path)
+    expect(receivedItemPath(null, item)).toBe('/shared')
   })
 })

@@ -128,6 +128,20 @@ export function sharedTargetPath(targetType: string | null | undefined, targetId
   return pathFor(targetType === 'vaelo' ? { kind: 'vaelo', id: targetId } : { kind: 'track', id: targetId })
 }
 
+/**
+ * Where a notice about something shared with the member leads: the page of the received share
+ * of that track or vaelo (the newest first, as the service lists them), else "Shared with me".
+ */
+export function receivedItemPath(
+  received: readonly { slug: string; targetType?: string | null; targetId?: string | null }[] | null | undefined,
+  item: { trackId?: string | null; vaeloId?: string | null },
+): string {
+  const share = (received ?? []).find((s) =>
+    s.targetType === 'vaelo' ? Boolean(item.vaeloId) && s.targetId === item.vaeloId : Boolean(item.trackId) && s.targetId === item.trackId,
+  )
+  return share ? pathFor({ kind: 'sharedItem', slug: share.slug }) : PLAIN.shared
+}
+
 /** A link is active on its own route and on every route below it. */
 export function isActiveRoute(current: string, route: string): boolean {
   return current === route || current.startsWith(`${route}/`)

@@ -26,6 +26,7 @@ import type {
   ReferralInfo,
   Share,
   ShareCreate,
+  SharedItem,
   Tag,
   Track,
   TrackUpdate,
@@ -172,6 +173,9 @@ export const api = {
   saveSharedVaelo: async (slug: string) => field<Vaelo>(await send('POST', `/api/share/${seg(slug)}/save-vaelo`), 'vaelo'),
   recordSharePlay: (slug: string, trackId: string): Promise<void> =>
     done(send('POST', `/api/share/${seg(slug)}/play/${seg(trackId)}`)),
+  share: async (slug: string) => whole<SharedItem>(await get(`/api/share/${seg(slug)}`)),
+  unlockShare: async (slug: string, password: string) =>
+    whole<SharedItem>(await send('POST', `/api/share/${seg(slug)}/unlock`, { password })),
 
   // Calendar
   calendar: async () => field<CalendarEvent[]>(await get('/api/calendar'), 'events'),

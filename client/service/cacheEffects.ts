@@ -100,6 +100,7 @@ export const operationEffects: OperationEffects = {
   createShare: { creates: true, stale: keys(queryKeys.shares('sent')) },
   revokeShare: { stale: keys(queryKeys.shares('sent'), queryKeys.shares('received')) },
   revokeAllShares: { stale: keys(queryKeys.shares('sent'), queryKeys.shares('received')) },
+  unlockShare: { write: ({ args, result }) => [[queryKeys.share(args[0]), result]] },
   createCalendarEvent: { creates: true, stale: calendarStale },
   updateCalendarEvent: { scope: ([id]) => `event:${id}`, stale: calendarStale },
   deleteCalendarEvent: { scope: ([id]) => `event:${id}`, stale: calendarStale },

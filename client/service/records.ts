@@ -96,6 +96,8 @@ export interface Track {
   videoCredits?: Credit[] | null
   splits?: Split[] | null
   alternates?: Alternate[] | null
+  /** Set by the interface on a track played from a share ("/shared/<slug>"): its plays count for that share. */
+  shareSlug?: string | null
 }
 
 export interface TrackUpdate {
@@ -372,6 +374,13 @@ export interface ShareCreate {
   theme: ShareTheme | null
   password: string | null
   followUpDays: number | null
+}
+
+/** A share as its recipient opens it: the share, its tracks (only what it includes) and, for a vaelo, the vaelo. */
+export interface SharedItem {
+  share: Share & { url?: string; scope?: ShareScope; hasPassword?: boolean }
+  tracks: Track[]
+  vaelo: Vaelo | null
 }
 
 // Conversations

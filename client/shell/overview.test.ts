@@ -25,8 +25,8 @@ describe('needsYouToday', () => {
     { id: 'c4', unreadCount: 5, otherName: 'Fourth' },
   ]
   const shares = [
-    { id: 's1', targetType: 'track', targetId: 't 1', target: { title: 'Song' }, sharedByUsername: 'kim' },
-    { id: 's2', targetType: 'vaelo', targetId: 'v1', target: null, sharedByUsername: 'lee' },
+    { id: 's1', slug: 'sl 1', targetType: 'track', targetId: 't 1', target: { title: 'Song' }, sharedByUsername: 'kim' },
+    { id: 's2', slug: 'sl2', targetType: 'vaelo', targetId: 'v1', target: null, sharedByUsername: 'lee' },
   ]
   const notifications = [
     { id: 'n1', type: 'stream', title: 'Played', body: 'x', trackId: 't9', readAt: null },
@@ -41,7 +41,7 @@ describe('needsYouToday', () => {
       'Group messaged you', 'Kim messaged you', '@lee messaged you', '@kim shared Song', '@lee shared a vaelo', 'Played',
     ])
     expect(items[0]).toMatchObject({ subtitle: '2 unread', action: 'Reply', route: '/messages' })
-    expect(items[3]).toMatchObject({ subtitle: 'track · review', action: 'Review', route: '/track/t%201' })
+    expect(items[3]).toMatchObject({ subtitle: 'track · review', action: 'Review', route: '/shared/sl%201' })
     expect(items[5]).toMatchObject({ action: 'Open', route: '/track/t9' })
   })
 
@@ -49,6 +49,12 @@ describe('needsYouToday', () => {
     const items = needsYouToday(null, undefined, notifications)
     expect(items.map((i) => i.route)).toEqual(['/track/t9', '/messages'])
     expect(needsYouToday([], [], [{ id: 'n', type: 'friend', title: 'F' }])[0].route).toBe('/shared')
+  })
+
+  it('routes a share notice to the received share, never to the sender’s own track page', () => {
+    const notice = (trackId: string) => [{ id: 'n', type: 'share', title: 'Shared', trackId }]
+    expect(needsYouToday([], shares, notice('t 1'))[2].route).toBe('/shared/sl%201')
+    expect(needsYouToday([], [], notice('t 1'))[0].route).toBe('/shared')
   })
 
   it.each([

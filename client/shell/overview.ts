@@ -1,4 +1,4 @@
-import { pathFor, sharedTargetPath } from '../kit/routes'
+import { pathFor, receivedItemPath } from '../kit/routes'
 
 // The overview page's greeting and its "Needs you today" list.
 
@@ -32,6 +32,7 @@ interface ConversationLike {
 
 interface ShareLike {
   id: string
+  slug: string
   targetType?: string | null
   targetId?: string | null
   target?: { title?: string | null } | null
@@ -44,6 +45,7 @@ interface NotificationLike {
   title?: string | null
   body?: string | null
   trackId?: string | null
+  vaeloId?: string | null
   readAt?: string | null
 }
 
@@ -89,7 +91,8 @@ export function needsYouToday(
       title: `@${s.sharedByUsername ?? ''} shared ${s.target?.title || 'a vaelo'}`,
       subtitle: `${type} · review`,
       action: 'Review',
-      route: sharedTargetPath(type, s.targetId ?? ''),
+      // A received share opens as shared: the item's own page belongs to its owner.
+      route: pathFor({ kind: 'sharedItem', slug: s.slug }),
     })
   }
   for (const n of (notifications ?? []).filter((n) => !n.readAt).slice(0, PER_KIND)) {
@@ -99,7 +102,14 @@ export function needsYouToday(
       title: n.title ?? '',
       subtitle: n.body ?? '',
       action: 'Open',
-      route: n.trackId ? pathFor({ kind: 'track', id: n.trackId }) : n.type === 'message' ? '/messages' : '/shared',
+      route:
+        n.type === 'share'
+          ? receivedItemPath(shares, n)
+          : n.trackId
+            ? pathFor({ kind: 'track', id: n.trackId })
+            : n.type === 'message'
+              ? '/messages'
+              : '/shared',
     })
   }
   return items.slice(0, TOTAL)

@@ -35,7 +35,7 @@ export function PlaybackEngine({ shareSlug }: { shareSlug?: string }) {
         ? (id, url) => hooks.resolveAudioSrc!(id, url)
         : undefined,
       releaseAudioSrc: hooks.releaseAudioSrc,
-      report: (id) => reportPlay(id, shareSlug),
+      report: (id, slug) => reportPlay(id, slug ?? shareSlug),
     })
     engine.start()
     return () => {

@@ -218,6 +218,21 @@ describe('in-page output', () => {
     expect(reports).toEqual(['a', 'b'])
   })
 
+  it('credits a track opened from a share to that share and streams it without keeping a copy', async () => {
+    const sent: string[] = []
+    const stored: string[] = []
+    const resolveAudioSrc = async (id: string, url: string) => (stored.push(id), url)
+    const { store, audio } = rig({ report: (id, slug) => sent.push(slug ? `${id} via ${slug}` : id), resolveAudioSrc })
+    store.getState().playQueue([{ ...track('a'), shareSlug: 'abc' }, track('b')])
+    expect(audio.src).toBe('http://svc/a.wav')
+    audio.ready()
+    audio.finish()
+    await vi.waitFor(() => expect(audio.src).toBe('http://svc/b.wav'))
+    audio.ready()
+    expect(sent).toEqual(['a via abc', 'b'])
+    expect(stored).toEqual(['b'])
+  })
+
   it('reports A, B and A again, but not a repeat of the same track', async () => {
     const { store, audio, reports } = rig()
     for (const id of ['a', 'b', 'a']) {

@@ -63,8 +63,11 @@ export interface EngineDeps {
   resolveAudioSrc?: (trackId: string, url: string) => Promise<string | null>
   /** Called for every address the resolver gave that the engine no longer plays. */
   releaseAudioSrc?: (url: string) => void
-  /** Sends one play report; its outcome is not the engine's business. */
-  report(trackId: string): void
+  /**
+   * Sends one play report (through the share the track was opened from, when it came from
+   * one); its outcome is not the engine's business.
+   */
+  report(trackId: string, shareSlug?: string): void
   timers?: Timers
 }
 
@@ -206,7 +209,7 @@ export class Engine {
     this.stopPoll()
     this.stopClock()
     if (this.status.getState().duration !== 0) this.status.setState({ duration: 0 })
-    if (choice.kind === 'inpage') this.loadInPage(choice.trackId!, choice.src!)
+    if (choice.kind === 'inpage') this.loadInPage(choice.trackId!, choice.src!, Boolean(item?.shareSlug))
     else if (choice.kind === 'native') this.loadNative(choice.src!, s)
     else {
       if (choice.kind === 'none') {
@@ -280,11 +283,13 @@ export class Engine {
 
   // ── in-page output ─────────────────────────────────────────────────────────
 
-  private loadInPage(trackId: string, src: string): void {
+  private loadInPage(trackId: string, src: string, shared = false): void {
     const token = this.token
     this.elementReady = false
     this.store.getState().setLoading(true)
-    const resolve = this.deps.resolveAudioSrc
+    // Someone else's track heard through a share streams: no copy stays on the device after
+    // the share ends.
+    const resolve = shared ? undefined : this.deps.resolveAudioSrc
     if (!resolve) {
       this.useAddress(src, false)
       return
@@ -602,7 +607,10 @@ export class Engine {
     const id = this.active.trackId
     if (id && id !== this.lastReported) {
       this.lastReported = id
-      this.deps.report(id)
+      const item = currentOf(this.store.getState())
+      const slug = item?.id === id ? item.shareSlug : null
+      if (slug) this.deps.report(id, slug)
+      else this.deps.report(id)
     }
   }
 

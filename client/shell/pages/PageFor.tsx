@@ -6,7 +6,6 @@ import {
   CalendarPage,
   MemberFeaturePage,
   MessagesPage,
-  SharesPage,
   TrackPage,
 } from './RecordPages'
 
@@ -20,10 +19,6 @@ export function PageFor({ route, user }: { route: string; user: User | null | un
       return <OverviewPage user={user} />
     case 'track':
       return <TrackPage key={page.id} id={page.id} />
-    case 'shared':
-      return <SharesPage box="received" />
-    case 'sent':
-      return <SharesPage box="sent" />
     case 'messages':
       return <MessagesPage />
     case 'calendar':

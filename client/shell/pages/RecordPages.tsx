@@ -7,7 +7,7 @@ import { useShell } from '../../kit/ShellContext'
 import { countOf, formatDate, formatDuration, formatSize } from '../../kit/format'
 import { accountInitials } from '../../kit/initials'
 import { effectivePreset, term } from '../../kit/presets'
-import { pathFor, sharedTargetPath, type Page } from '../../kit/routes'
+import { pathFor, type Page } from '../../kit/routes'
 import { PageHead } from './PageHead'
 import { readableFacts } from './facts'
 
@@ -115,27 +115,6 @@ export function TrackPage({ id }: { id: string }) {
         </div>
       )}
     </Loaded>
-  )
-}
-
-export function SharesPage({ box }: { box: 'received' | 'sent' }) {
-  return (
-    <div>
-      <PageHead eyebrow="Delivery" title={box === 'received' ? 'Shared with me' : 'Sent'} />
-      <Loaded options={box === 'received' ? queries.receivedShares() : queries.sentShares()}>
-        {(shares) => (
-          <RecordList
-            items={asRecords(shares).map((s) => ({
-              ...s,
-              name: text((s.target as AnyRecord | undefined)?.title) || 'a vaelo',
-              description: box === 'received' ? `from @${text(s.sharedByUsername)}` : s.sharedWithUsername ? `to @${text(s.sharedWithUsername)}` : 'link',
-            }))}
-            empty={box === 'received' ? 'Nothing shared with you yet' : 'Nothing sent yet'}
-            route={(s) => sharedTargetPath(text(s.targetType), text(s.targetId))}
-          />
-        )}
-      </Loaded>
-    </div>
   )
 }
 

@@ -31,6 +31,7 @@ import { AppearanceCard, NotificationsCard, PrivacyCard, SharingDefaultsCard } f
 import { ProfileCard } from './ProfileCard'
 import { EDIT_COPY_SECTIONS, SECTION_GROUPS, type SectionId } from './sections'
 import { WorkspaceCard } from './WorkspaceCard'
+import { CatalogSleepCard } from '../../sharing/shares'
 
 const ICONS: Record<SectionId, LucideIcon> = {
   account: UserIcon,
@@ -121,12 +122,6 @@ function SaveBar({ copy, user }: { copy: EditCopy; user: User }) {
   )
 }
 
-// The revoke-every-link card of the sharing room ("Catalog sleep mode") stands here once
-// `client/sharing/shares/` exports it.
-function CatalogSleepPlace() {
-  return null
-}
-
 /** The settings page: sections on the left, the chosen one on the right. */
 export function SettingsPage() {
   const me = useQuery(queries.me())
@@ -213,7 +208,7 @@ export function SettingsPage() {
         <div className="min-w-0 max-w-[680px] flex-1 space-y-5" data-testid="settings-section">
           {content}
           {EDIT_COPY_SECTIONS.has(section) && <SaveBar copy={copy} user={user} />}
-          {section === 'sharing' && <CatalogSleepPlace />}
+          {section === 'sharing' && <CatalogSleepCard />}
         </div>
       </div>
     </div>

@@ -1,5 +1,21 @@
+import { SentPage, ShareDialog, SharedItemPage, SharedWithMePage } from '../../sharing/shares'
 import type { RoomSlots } from './types'
 
 // What sharing and messaging add to the shell.
 
-export const sharingSlots: RoomSlots = {}
+function SharingOverlays() {
+  return (
+    <>
+      <ShareDialog />
+    </>
+  )
+}
+
+export const sharingSlots: RoomSlots = {
+  overlays: SharingOverlays,
+  pages: {
+    shared: SharedWithMePage,
+    sent: SentPage,
+    sharedItem: ({ slug }) => <SharedItemPage key={slug} slug={slug ?? ''} />,
+  },
+}
