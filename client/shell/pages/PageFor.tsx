@@ -5,7 +5,6 @@ import { roomPage } from '../slots'
 import {
   CalendarPage,
   MemberFeaturePage,
-  MessagesPage,
   SettingsPage,
   SharesPage,
   TrackPage,
@@ -25,8 +24,6 @@ export function PageFor({ route, user }: { route: string; user: User | null | un
       return <SharesPage box="received" />
     case 'sent':
       return <SharesPage box="sent" />
-    case 'messages':
-      return <MessagesPage />
     case 'calendar':
       return <CalendarPage />
     case 'settings':
