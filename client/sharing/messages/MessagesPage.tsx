@@ -31,7 +31,7 @@ function ListRow({ c, open, onOpen }: { c: Conversation; open: boolean; onOpen: 
         <ConversationAvatar name={title} color={c.otherColor} group={c.isGroup} size={38} />
         <span className="min-w-0 flex-1">
           <span className="flex items-baseline gap-2">
-            <span className={cx('min-w-0 flex-1 truncate text-[13.5px] text-ink', unread ? 'font-semibold' : 'font-medium')}>{title}</span>
+            <span data-unread={unread} className={cx('min-w-0 flex-1 truncate text-[13.5px] text-ink', unread ? 'font-semibold' : 'font-medium')}>{title}</span>
             <span className="shrink-0 text-[11px] text-ink-3">{formatDate(c.lastMessageAt)}</span>
           </span>
           <span className="flex items-center gap-2">
