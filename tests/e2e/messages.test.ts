@@ -104,6 +104,9 @@ describe('conversations', () => {
     await poll(() => message.getByRole('img', { name: 'cover.png' }).isVisible()).toBe(true)
     expect(await message.getByText('1 track').isVisible()).toBe(true)
     expect(await message.getByRole('button', { name: 'Play Low Tide' }).isVisible()).toBe(true)
+    // Reading it clears the row and the header's badge without waiting for their polls.
+    await poll(() => messagesButton(bob).textContent()).toBe('')
+    expect(await aliceRow.locator('[data-unread="true"]').count()).toBe(0)
 
     // Alice's open conversation polls and shows that Bob read it.
     const alice = await windowOf('alice')

@@ -1,7 +1,7 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react'
 import { useQuery } from '@tanstack/react-query'
 import { ArrowLeft, LogOut, Paperclip, Pencil, Smile, UserPlus, UserRound, X } from 'lucide-react'
-import { queries, runApiMutation, type Conversation, type Message } from '../../service'
+import { markKeysStale, queries, queryKeys, runApiMutation, type Conversation, type Message } from '../../service'
 import { Button } from '../../kit/Button'
 import { LoadFailure } from '../../kit/LoadFailure'
 import { Spinner } from '../../kit/Spinner'
@@ -285,6 +285,18 @@ function Composer({ conversationId, reply, setReply }: { conversationId: string;
   )
 }
 
+/**
+ * Opening a conversation reads it on the service; the list's unread count and the header's
+ * badge then reload instead of waiting for their next poll.
+ */
+function ReadRefresh({ id, unread }: { id: string; unread: boolean }) {
+  const { dataUpdatedAt } = useQuery(queries.conversation(id))
+  useEffect(() => {
+    if (unread && dataUpdatedAt) markKeysStale(queryKeys.conversations(), queryKeys.unreadMessages())
+  }, [unread, dataUpdatedAt])
+  return null
+}
+
 /** One open conversation: header, pinned strip, thread and composer. */
 export function ConversationView({ conversation, onBack, onLeft }: { conversation: Conversation; onBack: () => void; onLeft: () => void }) {
   const { data: messages, isError, error, refetch } = useQuery(queries.conversation(conversation.id))
@@ -304,10 +316,10 @@ export function ConversationView({ conversation, onBack, onLeft }: { conversatio
     const el = scroller.current
     if (el && lastId) el.scrollTop = el.scrollHeight
   }, [lastId])
-  useEffect(() => setReply(null), [conversation.id])
 
   return (
     <section className="flex h-full min-h-0 flex-col" aria-label={title}>
+      <ReadRefresh id={conversation.id} unread={conversation.unreadCount > 0} />
       <Header conversation={conversation} title={title} onBack={onBack} onLeft={onLeft} />
       {messages && <PinnedStrip messages={messages} />}
       <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto px-4 py-3" data-testid="thread">
