@@ -17,8 +17,8 @@ import { cleanRecipient, conversationTitle, peopleLine } from './titles'
 
 const quietly = (p: Promise<unknown>) => void p.catch(() => {})
 
-/** Counts renders of the thread, for the benchmark that checks polls cause none. */
-export const threadRenders = { count: 0 }
+/** Each drawing of the thread leaves a mark, so a benchmark can see that polls cause none. */
+export const THREAD_RENDER_MARK = 'vaelo-thread-render'
 
 function RenameField({ conversation, onDone }: { conversation: Conversation; onDone: () => void }) {
   const group = conversation.isGroup
@@ -171,7 +171,7 @@ function PinnedStrip({ messages }: { messages: readonly Message[] }) {
 
 /** The thread; drawn again only when the messages themselves change, not on every poll. */
 const Thread = memo(function Thread({ messages, isGroup, onReply }: { messages: readonly Message[]; isGroup: boolean; onReply: (m: Message) => void }) {
-  threadRenders.count++
+  performance.mark(THREAD_RENDER_MARK)
   const rows = useMemo(() => layoutThread(messages, isGroup), [messages, isGroup])
   if (rows.length === 0) return <p className="py-16 text-center text-[14px] text-ink-3">Say hello 👋</p>
   return (
