@@ -138,6 +138,9 @@ describe('conversations', () => {
     expect(await composer.inputValue()).toBe('')
     const answer = bubble(bob, 'Love it')
     await poll(() => answer.getByText('↳ Have a listen').isVisible()).toBe(true)
+    // A new last message brings the thread to its end.
+    const thread = bob.getByTestId('thread')
+    await poll(() => thread.evaluate((el) => el.scrollHeight - el.scrollTop - el.clientHeight)).toBeLessThan(4)
 
     await answer.hover()
     await answer.getByRole('button', { name: 'More' }).click()
