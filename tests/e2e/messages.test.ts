@@ -106,7 +106,7 @@ describe('conversations', () => {
     expect(await message.getByRole('button', { name: 'Play Low Tide' }).isVisible()).toBe(true)
     // Reading it clears the row and the header's badge without waiting for their polls.
     await poll(() => messagesButton(bob).textContent()).toBe('')
-    expect(await aliceRow.locator('[data-unread="true"]').count()).toBe(0)
+    await poll(() => aliceRow.locator('[data-unread="true"]').count()).toBe(0)
 
     // Alice's open conversation polls and shows that Bob read it.
     const alice = await windowOf('alice')
@@ -152,7 +152,7 @@ describe('conversations', () => {
     await edited.hover()
     await edited.getByRole('button', { name: 'More' }).click()
     await bob.getByRole('menuitem', { name: 'Delete' }).click()
-    await poll(() => bob.getByText('This message was deleted').isVisible()).toBe(true)
+    await poll(() => bob.getByTestId('thread').getByText('This message was deleted').isVisible()).toBe(true)
 
     // A picture opens outside; the program stays where it is.
     const before = bob.url()
