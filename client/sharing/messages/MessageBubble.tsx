@@ -135,6 +135,9 @@ export interface BubbleProps {
 /** One message of the thread with its attachments, reactions and actions. */
 export const MessageBubble = memo(function MessageBubble({ message: m, showName, showAvatar, showTime, read, onReply }: BubbleProps) {
   const [editing, setEditing] = useState(false)
+  // The actions are built the first time the pointer or the focus comes by: a thread of a
+  // thousand messages then opens without three thousand buttons nobody has asked for.
+  const [wanted, setWanted] = useState(false)
   if (m.deleted) {
     return (
       <div className={cx('flex py-0.5', m.mine ? 'justify-end' : 'justify-start pl-10')} data-testid="message" data-id={m.id}>
@@ -144,7 +147,14 @@ export const MessageBubble = memo(function MessageBubble({ message: m, showName,
   }
   const name = m.senderName || (m.senderUsername ? `@${m.senderUsername}` : '')
   return (
-    <div className={cx('group/bubble flex gap-2 py-0.5', m.mine ? 'flex-row-reverse' : 'flex-row')} data-testid="message" data-id={m.id}>
+    <div
+      className={cx('group/bubble flex gap-2 rounded-xl py-0.5 outline-none focus-visible:bg-hover/50', m.mine ? 'flex-row-reverse' : 'flex-row')}
+      data-testid="message"
+      data-id={m.id}
+      tabIndex={0}
+      onPointerEnter={wanted ? undefined : () => setWanted(true)}
+      onFocus={wanted ? undefined : () => setWanted(true)}
+    >
       {!m.mine && <div className="w-8 shrink-0 self-end">{showAvatar && <ConversationAvatar name={name} color={m.senderColor} size={32} />}</div>}
       <div className={cx('flex max-w-[78%] min-w-0 flex-col gap-1', m.mine ? 'items-end' : 'items-start')}>
         {showName && name && <p className="px-1 text-[11.5px] font-medium text-ink-3">{name}</p>}
@@ -154,9 +164,7 @@ export const MessageBubble = memo(function MessageBubble({ message: m, showName,
           <EditInPlace message={m} onDone={() => setEditing(false)} />
         ) : (
           m.body && (
-            <div className="flex items-center gap-1">
-              <p className={cx('rounded-2xl px-3.5 py-2 text-[13.5px] break-words whitespace-pre-wrap', m.mine ? 'order-2 bg-accent text-accent-ink' : 'bg-raised text-ink')}>{m.body}</p>
-            </div>
+            <p className={cx('max-w-full rounded-2xl px-3.5 py-2 text-[13.5px] break-words whitespace-pre-wrap', m.mine ? 'bg-accent text-accent-ink' : 'bg-raised text-ink')}>{m.body}</p>
           )
         )}
         {m.attachments.map((a) => (
@@ -185,8 +193,8 @@ export const MessageBubble = memo(function MessageBubble({ message: m, showName,
           </p>
         )}
       </div>
-      {!editing && (
-        <div className="flex items-center gap-0.5 self-center opacity-0 group-hover/bubble:opacity-100 focus-within:opacity-100 has-[[aria-expanded=true]]:opacity-100">
+      {wanted && !editing && (
+        <div className="flex items-center gap-0.5 self-center opacity-0 group-hover/bubble:opacity-100 group-focus-within/bubble:opacity-100 has-[[aria-expanded=true]]:opacity-100">
           <ReactButton message={m} />
           <button type="button" aria-label="Reply" title="Reply" onClick={() => onReply(m)} className="flex h-7 w-7 items-center justify-center rounded-md text-ink-3 hover:bg-hover hover:text-ink">
             <CornerUpLeft size={15} aria-hidden="true" />
