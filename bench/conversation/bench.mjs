@@ -113,9 +113,11 @@ async function main() {
   const scriptMs = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ScriptDuration').value * 1000
 
   const opening = Date.now()
+  const scriptBeforeOpen = await scriptMs()
   await page.getByTestId('conversation-row').first().click()
   await page.waitForFunction((n) => document.querySelectorAll('[data-testid="message"]').length === n, MESSAGES, { timeout: 120_000 })
   const openMs = Date.now() - opening
+  const openScript = (await scriptMs()) - scriptBeforeOpen
   const marks = () => page.evaluate((name) => performance.getEntriesByName(name).length, THREAD_MARK)
   const waitPolls = async (n) => {
     const target = polls.length + n
@@ -136,7 +138,7 @@ async function main() {
   await waitPolls(1)
   const changed = (await marks()) - controlBefore
 
-  console.log(`open a conversation of ${MESSAGES} messages (${WITH_VAELO} vaelo cards): ${openMs} ms to all bubbles drawn`)
+  console.log(`open a conversation of ${MESSAGES} messages (${WITH_VAELO} vaelo cards): ${openMs} ms to all bubbles drawn (request through the test proxy included), ${openScript.toFixed(0)} ms of it script`)
   console.log(`${POLLS} unchanged polls over ${(elapsed / 1000).toFixed(1)} s: ${unchanged} thread drawings (goal 0), ${pollScript.toFixed(1)} ms of script per poll`)
   console.log(`control, a poll with one new message: ${changed} thread drawing(s) (expected 1)`)
   if (unchanged !== 0) process.exitCode = 1
