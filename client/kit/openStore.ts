@@ -62,8 +62,8 @@ export interface MessageDialogPayload {
   presetSong?: { id: string; title: string; artistName?: string | null }
   /** The username of a recipient the member cannot change. */
   fixedRecipient?: string
-  /** Runs after a successful send. */
-  onSent?: () => void
+  /** Runs after a successful send, with the conversation it went to. */
+  onSent?: (conversationId: string) => void
 }
 
 export const messageDialog = createOpenStore<MessageDialogPayload>()

@@ -5,7 +5,6 @@ import { roomPage } from '../slots'
 import {
   CalendarPage,
   MemberFeaturePage,
-  MessagesPage,
   TrackPage,
 } from './RecordPages'
 
@@ -19,8 +18,6 @@ export function PageFor({ route, user }: { route: string; user: User | null | un
       return <OverviewPage user={user} />
     case 'track':
       return <TrackPage key={page.id} id={page.id} />
-    case 'messages':
-      return <MessagesPage />
     case 'calendar':
       return <CalendarPage />
     default:

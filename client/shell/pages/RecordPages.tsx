@@ -1,11 +1,13 @@
 import { queries, type User } from '../../service'
 import { Artwork } from '../../kit/Artwork'
 import { Avatar } from '../../kit/Avatar'
+import { Button } from '../../kit/Button'
 import { EmptyState } from '../../kit/EmptyState'
 import { Loaded } from '../../kit/Loaded'
 import { useShell } from '../../kit/ShellContext'
 import { countOf, formatDate, formatDuration, formatSize } from '../../kit/format'
 import { accountInitials } from '../../kit/initials'
+import { messageDialog } from '../../kit/openStore'
 import { effectivePreset, term } from '../../kit/presets'
 import { pathFor, type Page } from '../../kit/routes'
 import { PageHead } from './PageHead'
@@ -118,26 +120,6 @@ export function TrackPage({ id }: { id: string }) {
   )
 }
 
-export function MessagesPage() {
-  return (
-    <div>
-      <PageHead eyebrow="Inbox" title="Messages" />
-      <Loaded options={queries.conversations()}>
-        {(list) => (
-          <RecordList
-            items={asRecords(list).map((c) => ({
-              ...c,
-              name: c.isGroup ? text(c.name) || 'Group' : text(c.otherName) || `@${text(c.otherUsername)}`,
-              description: text(c.lastMessagePreview),
-            }))}
-            empty="No conversations yet"
-          />
-        )}
-      </Loaded>
-    </div>
-  )
-}
-
 export function CalendarPage({ eyebrow = 'Tools' }: { eyebrow?: string }) {
   return (
     <div>
@@ -156,7 +138,11 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
           <Loaded options={queries.profile(page.username)}>
             {(p) => (
               <>
-                <PageHead eyebrow="Profile" title={text(p.displayName) || `@${p.username}`} />
+                <PageHead eyebrow="Profile" title={text(p.displayName) || `@${p.username}`}>
+                  {p.username !== user?.username && (
+                    <Button onClick={() => messageDialog.show({ fixedRecipient: p.username })}>Message</Button>
+                  )}
+                </PageHead>
                 <ReadableFacts record={p as AnyRecord} />
               </>
             )}

@@ -1,3 +1,5 @@
+import { MessageDialogHost } from '../../sharing/messages/MessageDialogHost'
+import { MessagesPage } from '../../sharing/messages/MessagesPage'
 import { SentPage, ShareDialog, SharedItemPage, SharedWithMePage } from '../../sharing/shares'
 import type { RoomSlots } from './types'
 
@@ -7,6 +9,7 @@ function SharingOverlays() {
   return (
     <>
       <ShareDialog />
+      <MessageDialogHost />
     </>
   )
 }
@@ -17,5 +20,6 @@ export const sharingSlots: RoomSlots = {
     shared: SharedWithMePage,
     sent: SentPage,
     sharedItem: ({ slug }) => <SharedItemPage key={slug} slug={slug ?? ''} />,
+    messages: MessagesPage,
   },
 }
