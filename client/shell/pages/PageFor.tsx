@@ -8,7 +8,6 @@ import {
   MessagesPage,
   SettingsPage,
   SharesPage,
-  TrackPage,
 } from './RecordPages'
 
 /** The page of the current route. */
@@ -19,8 +18,6 @@ export function PageFor({ route, user }: { route: string; user: User | null | un
   switch (page.kind) {
     case 'overview':
       return <OverviewPage user={user} />
-    case 'track':
-      return <TrackPage key={page.id} id={page.id} />
     case 'shared':
       return <SharesPage box="received" />
     case 'sent':

@@ -4,7 +4,7 @@ import { Avatar } from '../../kit/Avatar'
 import { EmptyState } from '../../kit/EmptyState'
 import { Loaded } from '../../kit/Loaded'
 import { useShell } from '../../kit/ShellContext'
-import { countOf, formatDate, formatDuration, formatSize } from '../../kit/format'
+import { countOf, formatDate } from '../../kit/format'
 import { accountInitials } from '../../kit/initials'
 import { effectivePreset, term } from '../../kit/presets'
 import { pathFor, sharedTargetPath, type Page } from '../../kit/routes'
@@ -89,35 +89,6 @@ function ReadableFacts({ record }: { record: AnyRecord }) {
 }
 
 const asRecords = (list: unknown) => (Array.isArray(list) ? (list as AnyRecord[]) : [])
-
-export function TrackPage({ id }: { id: string }) {
-  return (
-    <Loaded options={queries.track(id)}>
-      {(t) => (
-        <div>
-          <div className="mb-8 flex items-end gap-5">
-            <Artwork colors={t.artwork} url={t.artworkUrl} size={160} rounded="rounded-xl" className="shadow-xl" />
-            <div className="min-w-0">
-              <PageHead eyebrow="Track" title={t.title || 'Untitled'} />
-              <p className="-mt-4 text-[14px] text-ink-2">{t.artistName}</p>
-            </div>
-          </div>
-          <Facts
-            record={{
-              Length: formatDuration(t.durationSeconds),
-              Format: t.fileFormat,
-              Size: formatSize(t.fileSizeBytes),
-              Status: t.status,
-              Added: formatDate(t.addedAt),
-              BPM: t.analysis?.bpm ?? '—',
-              Key: t.analysis?.key ? `${t.analysis.key} ${t.analysis.scale ?? ''}`.trim() : '—',
-            }}
-          />
-        </div>
-      )}
-    </Loaded>
-  )
-}
 
 export function SharesPage({ box }: { box: 'received' | 'sent' }) {
   return (
