@@ -1,0 +1,210 @@
+// The track page in Chromium against the real service: in-place edits, the edit dialog,
+// versions, deliverables, artwork and the asset download. One stack for the file; each test
+// arranges its own member.
+import { spawnSync } from 'node:child_process'
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import type { Page } from 'playwright-core'
+import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { poll, seedKey, silentWav, startStack } from './harness'
+
+let stack: Awaited<ReturnType<typeof startStack>>
+const dir = mkdtempSync(join(tmpdir(), 'vaelo-e2e-track-'))
+beforeAll(async () => {
+  stack = await startStack()
+})
+afterAll(async () => {
+  await stack?.stop()
+  rmSync(dir, { recursive: true, force: true })
+})
+
+interface TrackRecord {
+  id: string
+  title: string
+  artistName: string
+  status: string
+  tagIds: string[]
+  versionLabel: string | null
+  isExplicit: boolean
+  artwork: string[]
+  artworkUrl?: string | null
+  durationSeconds: number
+  alternates?: { kind: string; fileFormat: string }[] | null
+}
+
+async function member(name: string) {
+  const key = await stack.service.addOnboardedMember(name)
+  const call = <T>(method: string, path: string, body?: unknown) => stack.service.call<T>(key, method, path, body)
+  const track = (title: string, artist = 'Nova') => stack.service.uploadTrack(key, title, artist)
+  const get = async (id: string) => (await call<{ track: TrackRecord }>('GET', `/api/tracks/${id}`)).track
+  return { key, call, track, get }
+}
+
+async function openTrack(key: string, id: string) {
+  const w = await stack.open({ viewport: { width: 1400, height: 900 } })
+  await seedKey(w.page, key)
+  await w.page.evaluate((p) => (window.location.hash = p), `/track/${id}`)
+  await w.page.getByTestId('track-page').waitFor()
+  return w
+}
+
+const patches = (requests: string[], id: string) => requests.filter((r) => r === `PATCH /api/tracks/${id}`).length
+
+/** Picks a file through the chooser a click opens. */
+async function choose(page: Page, click: () => Promise<unknown>, file: { name: string; mimeType: string; buffer: Buffer }) {
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), click()])
+  await chooser.setFiles(file)
+}
+
+const wav = (name: string, seconds: number) => ({ name, mimeType: 'audio/wav', buffer: Buffer.from(silentWav(seconds)) })
+
+describe('track page', () => {
+  it('renames in place, sends nothing for blanks, Escape or the same title, and edits artist, status and tags before deleting', async () => {
+    const m = await member('renamer')
+    const t = await m.track('Night Drive')
+    await m.track('Other', 'Kite')
+    const { page, requests } = await openTrack(m.key, t.id)
+    const title = page.getByRole('heading', { name: 'Night Drive' })
+    const field = page.getByRole('textbox', { name: 'Title' })
+
+    await title.dblclick()
+    await field.fill('   ')
+    await field.press('Enter')
+    await title.dblclick()
+    await field.fill('Renamed')
+    await field.press('Escape')
+    await title.dblclick()
+    await field.fill('Night Drive ')
+    await field.blur()
+    await title.waitFor()
+    expect(patches(requests, t.id)).toBe(0)
+
+    await title.dblclick()
+    await field.fill('  Night Drive II ')
+    await field.press('Enter')
+    await page.getByRole('heading', { name: 'Night Drive II' }).waitFor()
+    await poll(() => m.get(t.id).then((r) => r.title)).toBe('Night Drive II')
+    expect(patches(requests, t.id)).toBe(1)
+
+    await page.getByTitle('Double-click to edit artist').dblclick()
+    await page.getByRole('textbox', { name: 'Artist' }).fill('Ki')
+    await page.getByRole('listbox', { name: 'Artists' }).getByText('Kite', { exact: true }).click()
+    await poll(() => m.get(t.id).then((r) => r.artistName)).toBe('Kite')
+
+    await page.getByRole('radio', { name: 'Master' }).click()
+    await poll(() => page.getByTestId('status-badge').textContent()).toBe('Master')
+    expect((await m.get(t.id)).status).toBe('master')
+
+    await page.getByRole('textbox', { name: 'Add a tag' }).fill('Dreamy')
+    await page.getByText('Create “Dreamy”').click()
+    await page.getByRole('button', { name: 'Remove Dreamy' }).waitFor()
+    await poll(() => m.get(t.id).then((r) => r.tagIds.length)).toBe(1)
+
+    page.once('dialog', (d) => {
+      expect(d.message()).toBe('Delete “Night Drive II”? This can\'t be undone.')
+      void d.accept()
+    })
+    await page.getByRole('button', { name: 'Delete track' }).click()
+    await poll(() => new URL(page.url()).hash).toBe('#/library')
+    await expect(m.get(t.id)).rejects.toThrow(/404/)
+  })
+
+  it('saves the edit dialog with blanks kept, "Unknown" and no version, and shows the chip and "E"', async () => {
+    const m = await member('editor')
+    const t = await m.track('Keep Me')
+    const { page } = await openTrack(m.key, t.id)
+    await page.getByRole('button', { name: 'Edit', exact: true }).click()
+    const dialog = page.getByRole('dialog', { name: 'Track details' })
+    await dialog.getByPlaceholder('Track title').fill('  ')
+    await dialog.getByRole('textbox', { name: 'Artist' }).fill('')
+    await dialog.getByPlaceholder('3.0').fill(' 2.1 ')
+    await dialog.getByLabel('Explicit').check()
+    await dialog.getByRole('button', { name: 'Save changes' }).click()
+    await dialog.waitFor({ state: 'detached' })
+    const saved = await m.get(t.id)
+    expect([saved.title, saved.artistName, saved.versionLabel, saved.isExplicit]).toEqual(['Keep Me', 'Unknown', '2.1', true])
+    await page.getByRole('button', { name: 'v2.1' }).waitFor()
+    await page.getByLabel('Explicit', { exact: true }).waitFor()
+
+    await page.getByRole('button', { name: 'Edit', exact: true }).click()
+    await dialog.getByPlaceholder('3.0').fill('')
+    await dialog.getByPlaceholder('3.0').press('Enter')
+    await dialog.waitFor({ state: 'detached' })
+    expect((await m.get(t.id)).versionLabel).toBeNull()
+  })
+
+  it('uploads a new version, compares and restores the archived one, and adds a deliverable', async () => {
+    const m = await member('versioner')
+    const t = await m.track('Take')
+    await m.call('PATCH', `/api/tracks/${t.id}`, { versionLabel: '1' })
+    const { page } = await openTrack(m.key, t.id)
+    await page.getByRole('button', { name: 'More' }).click()
+    await choose(page, () => page.getByRole('menuitem', { name: 'Upload new version' }).click(), wav('take two.wav', 3))
+    await poll(() => page.getByRole('tab', { name: 'Versions' }).getAttribute('aria-selected')).toBe('true')
+    const rows = page.getByTestId('version-row')
+    await poll(() => rows.count()).toBe(1)
+    await expect(rows.first().textContent()).resolves.toContain('Version 1')
+    await poll(() => m.get(t.id).then((r) => Math.round(r.durationSeconds))).toBe(3)
+    // A: the current file, B: the archived one.
+    await expect(page.getByRole('combobox', { name: 'Version A' }).inputValue()).resolves.toBe('current')
+    await expect(page.getByRole('combobox', { name: 'Version B' }).locator('option:checked').textContent()).resolves.toBe('1')
+
+    await rows.first().getByRole('button', { name: 'Restore' }).click()
+    await poll(() => m.get(t.id).then((r) => Math.round(r.durationSeconds))).toBe(1)
+
+    await page.getByRole('tab', { name: 'Deliverables' }).click()
+    await page.getByRole('combobox', { name: 'Deliverable kind' }).selectOption('tv')
+    await choose(page, () => page.getByRole('button', { name: 'Add deliverable' }).click(), wav('tv.wav', 1))
+    const deliverable = page.getByTestId('deliverable-row')
+    await poll(() => deliverable.count()).toBe(1)
+    await expect(deliverable.textContent()).resolves.toContain('TV mix · WAV')
+    expect((await m.get(t.id)).alternates?.map((a) => a.kind)).toEqual(['tv'])
+  })
+
+  it('picks a palette, uploads a PNG cover and downloads audio, cover and credits with the page in place', async () => {
+    const m = await member('artist')
+    const t = await m.track('Mix #2 (final)!')
+    const { page } = await openTrack(m.key, t.id)
+
+    await page.getByRole('button', { name: 'Edit artwork' }).click()
+    await page.getByRole('dialog', { name: 'Artwork' }).getByRole('button', { name: 'Palette 3' }).click()
+    await poll(() => m.get(t.id).then((r) => r.artwork)).toEqual(['#2a4a3a', '#142418', '#3a7a5e', '#183528'])
+
+    const png = join(dir, 'cover.png')
+    const made = spawnSync('convert', ['-size', '16x16', 'xc:#c03060', png])
+    expect(made.status).toBe(0)
+    await page.getByRole('button', { name: 'Edit artwork' }).click()
+    const artwork = page.getByRole('dialog', { name: 'Artwork' })
+    await choose(page, () => artwork.getByRole('button', { name: 'Upload' }).click(), { name: 'cover.png', mimeType: 'image/png', buffer: readFileSync(png) })
+    await artwork.waitFor({ state: 'detached' })
+    await poll(() => m.get(t.id).then((r) => !!r.artworkUrl)).toBe(true)
+
+    await page.getByRole('button', { name: 'Download', exact: true }).click()
+    const dialog = page.getByRole('dialog', { name: 'Choose assets' })
+    const downloads: { name: string; path: string }[] = []
+    page.on('download', (d) => {
+      const path = join(dir, d.suggestedFilename())
+      void d.saveAs(path).then(() => downloads.push({ name: d.suggestedFilename(), path }))
+    })
+    await dialog.getByRole('button', { name: 'Download' }).click()
+    await dialog.waitFor({ state: 'detached' })
+    await poll(() => downloads.map((d) => d.name).sort()).toEqual(['Mix 2 final - cover.png', 'Mix 2 final - credits.rtf', 'Mix 2 final.wav'])
+
+    const identified = spawnSync('identify', ['-format', '%m', join(dir, 'Mix 2 final - cover.png')], { encoding: 'utf8' })
+    expect(identified.stdout).toBe('PNG')
+    expect(readFileSync(join(dir, 'Mix 2 final.wav')).subarray(0, 4).toString()).toBe('RIFF')
+    expect(readFileSync(join(dir, 'Mix 2 final - credits.rtf'), 'utf8')).toMatch(/^\{\\rtf1/)
+    expect(new URL(page.url()).hash).toBe(`#/track/${t.id}`)
+    await page.getByTestId('track-page').waitFor()
+  })
+
+  it('says "Track not found" only for a missing track', async () => {
+    const m = await member('seeker')
+    const w = await stack.open()
+    await seedKey(w.page, m.key)
+    await w.page.evaluate(() => (window.location.hash = '/track/trk_missing'))
+    await w.page.getByText('Track not found').waitFor()
+    await w.page.getByText('It may have been deleted or isn\'t yours.').waitFor()
+  })
+})
