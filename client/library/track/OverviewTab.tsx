@@ -10,7 +10,6 @@ import { formatDate, formatSize } from '../../kit/format'
 import { pathFor } from '../../kit/routes'
 import { TagPicker } from '../pickers/TagPicker'
 import { deleteOne } from '../tracks/actions'
-import { useTracks } from '../useLibrary'
 import { releaseReadiness } from './readiness'
 import { listensLine, similarTracks, STATUS_LABELS, STATUSES } from './rules'
 import { Section, useTrackSaving, useTrackUpdate } from './parts'
@@ -116,9 +115,9 @@ function ReadinessCard({ track }: { track: Track }) {
 }
 
 function SimilarList({ track }: { track: Track }) {
-  const { tracks } = useTracks()
+  const tracks = useQuery(queries.tracks()).data
   const { Link } = useShell()
-  const similar = useMemo(() => similarTracks(track, tracks), [track, tracks])
+  const similar = useMemo(() => similarTracks(track, tracks ?? []), [track, tracks])
   if (similar.length === 0) return <p className="text-[13px] text-ink-3">Tag this track and run analysis to surface similar tracks.</p>
   return (
     <ul className="space-y-1" data-testid="similar-tracks">

@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react'
+import { useMemo, useRef, useState } from 'react'
 import { useQuery } from '@tanstack/react-query'
 import { queries, useApiMutation, type Track, type TrackStatus } from '../../service'
 import { Button } from '../../kit/Button'
@@ -20,15 +20,16 @@ export function TrackEditDialogHost() {
 }
 
 function TrackEditLoader({ trackId, onClose }: { trackId: string; onClose: () => void }) {
-  const { byId } = useTracks()
+  const library = useQuery(queries.tracks()).data
   const q = useQuery(queries.track(trackId))
-  const track = q.data ?? byId.get(trackId)
+  const track = q.data ?? library?.find((t) => t.id === trackId)
   if (!track) return null
   return <TrackEditDialog track={track} onClose={onClose} />
 }
 
 export function TrackEditDialog({ track, onClose }: { track: Track; onClose: () => void }) {
   const { tracks } = useTracks()
+  const candidates = useMemo(() => artistCandidates(tracks), [tracks])
   const [title, setTitle] = useState(track.title)
   const [artist, setArtist] = useState(track.artistName)
   const [status, setStatus] = useState<TrackStatus>(track.status)
@@ -87,7 +88,7 @@ export function TrackEditDialog({ track, onClose }: { track: Track; onClose: () 
         </label>
         <div>
           <span className="mb-1.5 block text-[12.5px] text-ink-2">Artist</span>
-          <ArtistPicker value={artist} onChange={setArtist} candidates={artistCandidates(tracks)} />
+          <ArtistPicker value={artist} onChange={setArtist} candidates={candidates} />
         </div>
         <div className="grid grid-cols-2 gap-3">
           <label className="block">

@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react'
+import { useMemo, useRef, useState } from 'react'
 import { useQuery } from '@tanstack/react-query'
 import { ArrowLeft, Download, ImagePlus, MessageSquare, MoreHorizontal, Pause, Pencil, Play, Share2 } from 'lucide-react'
 import { applyCacheEffect, queries, type Track } from '../../service'
@@ -37,10 +37,10 @@ const player = () => playerStore.getState()
 /** The track page of "/track/<id>"; mounted with the id as its key, so every track opens on Overview. */
 export function TrackPage({ id }: { id: string }) {
   const q = useQuery(queries.track(id))
-  const { byId } = useTracks()
+  const library = useQuery(queries.tracks()).data
   const notFound = q.isError && isNotFound(q.error)
   // Offline, or when the service fails, the saved library still knows the track.
-  const track = notFound ? undefined : (q.data ?? byId.get(id))
+  const track = notFound ? undefined : (q.data ?? library?.find((t) => t.id === id))
   if (notFound) return <EmptyState title="Track not found" text="It may have been deleted or isn't yours." />
   if (!track) {
     if (q.isError) return <LoadFailure error={q.error} title="Couldn’t load this track" onRetry={() => void q.refetch()} />
@@ -347,7 +347,6 @@ function TitleField({ track }: { track: Track }) {
 
 function ArtistField({ track }: { track: Track }) {
   const update = useTrackUpdate(track.id)
-  const { tracks } = useTracks()
   const f = useInPlace(track.artistName, (artistName) => update({ artistName }))
   if (f.editing === null) {
     return (
@@ -364,16 +363,15 @@ function ArtistField({ track }: { track: Track }) {
         if (!e.currentTarget.contains(e.relatedTarget as Node | null)) f.commit((e.target as HTMLInputElement).value ?? '')
       }}
     >
-      <ArtistPicker
-        value={f.editing}
-        onChange={f.setEditing}
-        candidates={artistCandidates(tracks)}
-        onCommit={f.commit}
-        onCancel={f.cancel}
-        autoFocus
-      />
+      <LibraryArtistPicker value={f.editing} onChange={f.setEditing} onCommit={f.commit} onCancel={f.cancel} />
     </div>
   )
+}
+
+function LibraryArtistPicker(props: { value: string; onChange: (v: string) => void; onCommit: (v: string) => void; onCancel: () => void }) {
+  const { tracks } = useTracks()
+  const candidates = useMemo(() => artistCandidates(tracks), [tracks])
+  return <ArtistPicker {...props} candidates={candidates} autoFocus />
 }
 
 function PlayButton({ track }: { track: Track }) {

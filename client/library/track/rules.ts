@@ -35,48 +35,77 @@ function tempoOf(t: SimilarTrack): number | null {
 
 export const SIMILAR_LIMIT = 6
 
-/** How alike another track is: shared tags, Camelot codes, tempo and artist. */
-export function similarityScore(track: SimilarTrack, other: SimilarTrack, tags: ReadonlySet<string> = new Set(track.tagIds ?? []), neighbours?: readonly string[]): number {
+interface Probe {
+  id: string
+  tags: readonly string[]
+  code: string | null
+  neighbours: readonly string[]
+  bpm: number | null
+  artist: string | null
+}
+
+function probeOf(track: SimilarTrack): Probe {
+  const code = codeOf(track)
+  return {
+    id: track.id,
+    tags: [...new Set(track.tagIds ?? [])],
+    code,
+    neighbours: code ? harmonicNeighbours(code) : [],
+    bpm: tempoOf(track),
+    // Fresh uploads all read "Unknown": a shared missing name says nothing about the music.
+    artist: isMissingArtist(track.artistName) ? null : track.artistName,
+  }
+}
+
+function scoreAgainst(p: Probe, other: SimilarTrack): number {
   let score = 0
-  const seen = new Set<string>()
-  for (const id of other.tagIds ?? []) {
-    if (tags.has(id) && !seen.has(id)) {
-      seen.add(id)
-      score += 2
+  const tags = other.tagIds
+  if (tags && p.tags.length > 0) {
+    for (let i = 0; i < tags.length; i++) {
+      const id = tags[i]
+      if (p.tags.includes(id) && tags.indexOf(id) === i) score += 2
     }
   }
-  const code = codeOf(track)
-  const otherCode = codeOf(other)
-  if (code && otherCode) {
-    if (code === otherCode) score += 4
-    else if ((neighbours ?? harmonicNeighbours(code)).includes(otherCode)) score += 3
+  if (p.code) {
+    const otherCode = codeOf(other)
+    if (otherCode) {
+      if (otherCode === p.code) score += 4
+      else if (p.neighbours.includes(otherCode)) score += 3
+    }
   }
-  const bpm = tempoOf(track)
-  const otherBpm = tempoOf(other)
-  if (bpm !== null && otherBpm !== null) {
-    const diff = Math.abs(bpm - otherBpm)
-    if (diff <= 3) score += 2
-    else if (diff <= 8) score += 1
+  if (p.bpm !== null) {
+    const otherBpm = tempoOf(other)
+    if (otherBpm !== null) {
+      const diff = Math.abs(p.bpm - otherBpm)
+      if (diff <= 3) score += 2
+      else if (diff <= 8) score += 1
+    }
   }
-  // Fresh uploads all read "Unknown": a shared missing name says nothing about the music.
-  if (!isMissingArtist(track.artistName) && track.artistName === other.artistName) score += 1
+  if (p.artist !== null && p.artist === other.artistName) score += 1
   return score
+}
+
+/** How alike another track is: shared tags, Camelot codes, tempo and artist. */
+export function similarityScore(track: SimilarTrack, other: SimilarTrack): number {
+  return scoreAgainst(probeOf(track), other)
 }
 
 /** The six tracks most like this one, best first; equal scores keep the library's order. */
 export function similarTracks<T extends SimilarTrack>(track: SimilarTrack, library: readonly T[]): T[] {
-  const tags = new Set(track.tagIds ?? [])
-  const code = codeOf(track)
-  const neighbours = code ? harmonicNeighbours(code) : undefined
-  const scored: { t: T; score: number; i: number }[] = []
+  const p = probeOf(track)
+  // The best six so far, kept sorted; a later track only enters with a higher score.
+  const best: { t: T; score: number }[] = []
   for (let i = 0; i < library.length; i++) {
     const t = library[i]
-    if (t.id === track.id) continue
-    const score = similarityScore(track, t, tags, neighbours)
-    if (score > 0) scored.push({ t, score, i })
+    if (t.id === p.id) continue
+    const score = scoreAgainst(p, t)
+    if (score <= 0 || (best.length === SIMILAR_LIMIT && score <= best[SIMILAR_LIMIT - 1].score)) continue
+    let at = best.length
+    while (at > 0 && best[at - 1].score < score) at--
+    best.splice(at, 0, { t, score })
+    if (best.length > SIMILAR_LIMIT) best.pop()
   }
-  scored.sort((a, b) => b.score - a.score || a.i - b.i)
-  return scored.slice(0, SIMILAR_LIMIT).map((s) => s.t)
+  return best.map((b) => b.t)
 }
 
 export type TrackTab = 'overview' | 'versions' | 'lyrics' | 'credits' | 'deliverables' | 'comments' | 'distribution' | 'analysis'
