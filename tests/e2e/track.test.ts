@@ -199,12 +199,71 @@ describe('track page', () => {
     await page.getByTestId('track-page').waitFor()
   })
 
-  it('says "Track not found" only for a missing track', async () => {
+  it('reads the BPM field by its leading digits and keeps a stored flat key unless the key itself changes', async () => {
+    const m = await member('analyst')
+    const t = await m.track('Flat Key')
+    await m.call('PATCH', `/api/tracks/${t.id}`, { bpm: 124, key: 'Eb', scale: 'minor', analysisStatus: 'done' })
+    const { page, context } = await openTrack(m.key, t.id)
+    const sent: Record<string, unknown>[] = []
+    context.on('request', (r) => {
+      if (r.method() === 'PATCH' && r.url().endsWith(`/api/tracks/${t.id}`)) sent.push(r.postDataJSON())
+    })
+    await page.getByRole('tab', { name: 'Analysis' }).click()
+    await expect(page.getByRole('combobox', { name: 'Key' }).inputValue()).resolves.toBe('D#')
+
+    const bpm = page.getByLabel('BPM')
+    await bpm.fill('128.6')
+    await bpm.press('Enter')
+    await poll(() => sent).toEqual([{ bpm: 128, analysisStatus: 'done' }])
+    await poll(() => bpm.inputValue()).toBe('128')
+    await bpm.fill('abc')
+    await bpm.blur()
+    await bpm.fill('128')
+    await bpm.blur()
+    await poll(() => bpm.inputValue()).toBe('128')
+
+    await page.getByRole('combobox', { name: 'Scale' }).selectOption('maj')
+    await poll(() => page.getByTestId('analysis-camelot').textContent()).toBe('5B')
+    expect(sent).toEqual([{ bpm: 128, analysisStatus: 'done' }, { scale: 'major', analysisStatus: 'done' }])
+    const stored = await m.call<{ track: { analysis: { key: string; bpm: number } } }>('GET', `/api/tracks/${t.id}`)
+    expect([stored.track.analysis.key, stored.track.analysis.bpm]).toEqual(['Eb', 128])
+  })
+
+  it('says "Track not found" only for a missing track; other failures say so, and the saved library still shows a known track', async () => {
     const m = await member('seeker')
+    const known = await m.track('Known Song')
     const w = await stack.open()
     await seedKey(w.page, m.key)
-    await w.page.evaluate(() => (window.location.hash = '/track/trk_missing'))
+    await w.page.getByRole('button', { name: 'Upload audio' }).waitFor()
+    const go = (path: string) => w.page.evaluate((p) => (window.location.hash = p), path)
+    await go('/track/trk_missing')
     await w.page.getByText('Track not found').waitFor()
     await w.page.getByText('It may have been deleted or isn\'t yours.').waitFor()
+
+    // The service fails for single tracks from here on.
+    const failed: string[] = []
+    await w.page.route(/\/api\/tracks\/trk_[^/]+$/, async (route) => {
+      const request = route.request()
+      if (request.method() !== 'GET') return route.fallback()
+      failed.push(new URL(request.url()).pathname)
+      const origin = (await request.headerValue('origin')) ?? '*'
+      return route.fulfill({
+        status: 500,
+        headers: { 'Access-Control-Allow-Origin': origin, 'Access-Control-Allow-Credentials': 'true', 'Content-Type': 'application/json' },
+        body: JSON.stringify({ error: 'The catalogue is resting.' }),
+      })
+    })
+    await go('/track/trk_broken')
+    await w.page.getByText('Couldn’t load this track').waitFor()
+    await w.page.getByText('The catalogue is resting.').waitFor()
+    expect(await w.page.getByText('Track not found').count()).toBe(0)
+
+    await go('/library')
+    await w.page.getByText('Known Song').first().waitFor()
+    await go(`/track/${known.id}`)
+    // Both tries failed (one retry), and the page still shows the track from the saved library.
+    await poll(() => failed.filter((p) => p.endsWith(known.id)).length).toBe(2)
+    await w.page.getByText('Couldn’t load this track').waitFor({ state: 'detached' })
+    await w.page.getByRole('heading', { name: 'Known Song' }).waitFor()
   })
 })
