@@ -176,6 +176,9 @@ describe('track page', () => {
     expect(made.status).toBe(0)
     await page.getByRole('button', { name: 'Edit artwork' }).click()
     const artwork = page.getByRole('dialog', { name: 'Artwork' })
+    // A refused picture says why and leaves the dialog open.
+    await choose(page, () => artwork.getByRole('button', { name: 'Upload' }).click(), { name: 'fake.png', mimeType: 'image/png', buffer: Buffer.from('not a picture') })
+    await artwork.getByRole('alert').getByText('That file is not a JPEG, PNG, WebP or GIF picture.').waitFor()
     await choose(page, () => artwork.getByRole('button', { name: 'Upload' }).click(), { name: 'cover.png', mimeType: 'image/png', buffer: readFileSync(png) })
     await artwork.waitFor({ state: 'detached' })
     await poll(() => m.get(t.id).then((r) => !!r.artworkUrl)).toBe(true)
