@@ -64,6 +64,7 @@ describe('track page', () => {
     const m = await member('renamer')
     const t = await m.track('Night Drive')
     await m.track('Other', 'Kite')
+    for (const name of ['Warm', 'Bright']) await m.call('POST', '/api/tags', { name, category: 'mood' })
     const { page, requests } = await openTrack(m.key, t.id)
     const title = page.getByRole('heading', { name: 'Night Drive' })
     const field = page.getByRole('textbox', { name: 'Title' })
@@ -100,6 +101,27 @@ describe('track page', () => {
     await page.getByText('Create “Dreamy”').click()
     await page.getByRole('button', { name: 'Remove Dreamy' }).waitFor()
     await poll(() => m.get(t.id).then((r) => r.tagIds.length)).toBe(1)
+
+    // Two quick changes with the first answer late: the second waits and builds on the first.
+    let delayed = false
+    await page.route(`**/api/tracks/${t.id}`, async (route) => {
+      if (route.request().method() === 'PATCH' && !delayed) {
+        delayed = true
+        await new Promise((r) => setTimeout(r, 1500))
+      }
+      await route.fallback()
+    })
+    const before = patches(requests, t.id)
+    const tagField = page.getByRole('textbox', { name: 'Add a tag' })
+    await tagField.fill('Warm')
+    await tagField.press('Enter')
+    await page.getByRole('button', { name: 'Remove Warm' }).waitFor()
+    await tagField.fill('Bright')
+    await tagField.press('Enter')
+    await page.getByRole('button', { name: 'Remove Bright' }).waitFor()
+    await poll(() => m.get(t.id).then((r) => r.tagIds.length)).toBe(3)
+    expect(patches(requests, t.id) - before).toBe(2)
+    await page.unroute(`**/api/tracks/${t.id}`)
 
     page.once('dialog', (d) => {
       expect(d.message()).toBe('Delete “Night Drive II”? This can\'t be undone.')

@@ -1,7 +1,7 @@
-import { useMemo } from 'react'
+import { useMemo, useReducer } from 'react'
 import { useQuery } from '@tanstack/react-query'
 import { Check, Trash2, X } from 'lucide-react'
-import { queries, type Track } from '../../service'
+import { queries, runApiMutation, type Track } from '../../service'
 import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { useShell } from '../../kit/ShellContext'
@@ -10,6 +10,7 @@ import { formatDate, formatSize } from '../../kit/format'
 import { pathFor } from '../../kit/routes'
 import { TagPicker } from '../pickers/TagPicker'
 import { deleteOne } from '../tracks/actions'
+import { fieldSaver, pendingValue } from './latestSave'
 import { releaseReadiness } from './readiness'
 import { listensLine, similarTracks, STATUS_LABELS, STATUSES } from './rules'
 import { Section, useTrackSaving, useTrackUpdate } from './parts'
@@ -50,7 +51,7 @@ export function OverviewTab({ track }: { track: Track }) {
           </div>
         </Section>
         <Section title="Tags">
-          <TagPicker tagIds={track.tagIds ?? []} onChange={(tagIds) => update({ tagIds })} />
+          <TrackTags track={track} />
         </Section>
         <Section title="Details">
           <dl className="grid grid-cols-[max-content_1fr] gap-x-5 gap-y-1.5 text-[13px]">
@@ -75,6 +76,17 @@ export function OverviewTab({ track }: { track: Track }) {
       </div>
     </div>
   )
+}
+
+function TrackTags({ track }: { track: Track }) {
+  const [, rerender] = useReducer((n: number) => n + 1, 0)
+  const key = `${track.id}:tagIds`
+  const shown = pendingValue<string[]>(key) ?? track.tagIds ?? []
+  const change = (tagIds: string[]) => {
+    fieldSaver<string[]>(key, (value) => runApiMutation('updateTrack', [track.id, { tagIds: value }]), rerender).save(tagIds)
+    rerender()
+  }
+  return <TagPicker tagIds={shown} onChange={change} />
 }
 
 function ReadinessCard({ track }: { track: Track }) {
