@@ -154,6 +154,14 @@ describe('track page', () => {
     await dialog.getByPlaceholder('3.0').press('Enter')
     await dialog.waitFor({ state: 'detached' })
     expect((await m.get(t.id)).versionLabel).toBeNull()
+
+    // The rows' "Edit details" opens the same dialog, filled from the track.
+    await page.evaluate(() => (window.location.hash = '/library'))
+    await page.locator(`[data-testid="track-row"][data-track-id="${t.id}"]`).getByRole('button', { name: 'More' }).click()
+    await page.getByRole('menuitem', { name: 'Edit details' }).click()
+    await poll(() => dialog.getByPlaceholder('Track title').inputValue()).toBe('Keep Me')
+    await dialog.getByRole('button', { name: 'Cancel' }).click()
+    await dialog.waitFor({ state: 'detached' })
   })
 
   it('uploads a new version, compares and restores the archived one, and adds a deliverable', async () => {
