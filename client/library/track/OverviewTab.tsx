@@ -1,5 +1,5 @@
 import { useMemo, useReducer } from 'react'
-import { useQuery } from '@tanstack/react-query'
+import { onlineManager, useQuery } from '@tanstack/react-query'
 import { Check, Trash2, X } from 'lucide-react'
 import { queries, runApiMutation, type Track } from '../../service'
 import { Artwork } from '../../kit/Artwork'
@@ -83,7 +83,10 @@ function TrackTags({ track }: { track: Track }) {
   const key = `${track.id}:tagIds`
   const shown = pendingValue<string[]>(key) ?? track.tagIds ?? []
   const change = (tagIds: string[]) => {
-    fieldSaver<string[]>(key, (value) => runApiMutation('updateTrack', [track.id, { tagIds: value }]), rerender).save(tagIds)
+    const send = (value: string[]) => runApiMutation('updateTrack', [track.id, { tagIds: value }])
+    // Offline the change queue keeps the order (and keeps every change across a restart), so
+    // nothing is held back here; the list shown stays the newest until all are answered.
+    fieldSaver<string[]>(key, send, rerender, () => onlineManager.isOnline()).save(tagIds)
     rerender()
   }
   return <TagPicker tagIds={shown} onChange={change} />

@@ -35,6 +35,21 @@ describe('createLatestSaver', () => {
     expect([idle, saver.pending()]).toEqual([1, undefined])
   })
 
+  it('holds nothing back when told not to, and stays pending until every change is answered', async () => {
+    const s = deferredSender()
+    let idle = 0
+    const saver = createLatestSaver(s.send, () => idle++, () => false)
+    saver.save('a')
+    saver.save('ab')
+    expect(s.sent).toEqual(['a', 'ab'])
+    s.answer(1)
+    await tick()
+    expect([idle, saver.pending()]).toEqual([0, 'ab'])
+    s.answer(0)
+    await tick()
+    expect([idle, saver.pending()]).toEqual([1, undefined])
+  })
+
   it('goes on with the waiting change after a failure', async () => {
     const s = deferredSender()
     const saver = createLatestSaver(s.send)

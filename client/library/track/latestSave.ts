@@ -10,21 +10,27 @@ export interface LatestSaver<T> {
   pending(): T | undefined
 }
 
-export function createLatestSaver<T>(send: (value: T) => Promise<unknown>, onIdle: () => void = () => {}): LatestSaver<T> {
-  let busy = false
+export function createLatestSaver<T>(
+  send: (value: T) => Promise<unknown>,
+  onIdle: () => void = () => {},
+  /** Whether a change waits for the one in flight; offline the change queue keeps the order. */
+  hold: () => boolean = () => true,
+): LatestSaver<T> {
+  let inFlight = 0
   let waiting: { value: T } | null = null
   let latest: { value: T } | null = null
   const run = (value: T) => {
-    busy = true
+    inFlight++
     send(value)
       .catch(() => {})
       .finally(() => {
+        inFlight--
+        if (inFlight > 0) return
         if (waiting) {
           const next = waiting.value
           waiting = null
           run(next)
         } else {
-          busy = false
           latest = null
           onIdle()
         }
@@ -33,7 +39,7 @@ export function createLatestSaver<T>(send: (value: T) => Promise<unknown>, onIdl
   return {
     save(value) {
       latest = { value }
-      if (busy) waiting = { value }
+      if (inFlight > 0 && hold()) waiting = { value }
       else run(value)
     },
     pending: () => latest?.value,
@@ -43,13 +49,17 @@ export function createLatestSaver<T>(send: (value: T) => Promise<unknown>, onIdl
 const savers = new Map<string, LatestSaver<unknown>>()
 
 /** The one saver of a track's field, shared by every screen that edits it. */
-export function fieldSaver<T>(key: string, send: (value: T) => Promise<unknown>, onIdle: () => void): LatestSaver<T> {
+export function fieldSaver<T>(key: string, send: (value: T) => Promise<unknown>, onIdle: () => void, hold?: () => boolean): LatestSaver<T> {
   let saver = savers.get(key) as LatestSaver<T> | undefined
   if (!saver) {
-    saver = createLatestSaver<T>(send, () => {
-      savers.delete(key)
-      onIdle()
-    })
+    saver = createLatestSaver<T>(
+      send,
+      () => {
+        savers.delete(key)
+        onIdle()
+      },
+      hold,
+    )
     savers.set(key, saver as LatestSaver<unknown>)
   }
   return saver

@@ -24,7 +24,8 @@ export function Section({ title, kicker, children, className }: { title: string;
 
 /** Whether a change of this track is on its way to the service. */
 export function useTrackSaving(trackId: string): boolean {
-  return useIsMutating({ mutationKey: ['updateTrack'], predicate: (m) => (m.state.variables as unknown[] | undefined)?.[0] === trackId }) > 0
+  // A change waiting offline for the connection is not in flight: it locks nothing.
+  return useIsMutating({ mutationKey: ['updateTrack'], predicate: (m) => !m.state.isPaused && (m.state.variables as unknown[] | undefined)?.[0] === trackId }) > 0
 }
 
 /** One change of the track's own fields; failures leave the cached track as it was. */
