@@ -321,7 +321,12 @@ function TitleField({ track }: { track: Track }) {
   const f = useInPlace(track.title, (title) => update({ title }))
   if (f.editing === null) {
     return (
-      <h1 title="Double-click to rename" onDoubleClick={f.start} className="cursor-text truncate text-[32px] leading-tight font-bold tracking-tight text-ink">
+      <h1
+        title="Double-click to rename"
+        tabIndex={0}
+        onDoubleClick={f.start}
+        onKeyDown={(e) => (e.key === 'Enter' || e.key === 'F2') && (e.preventDefault(), f.start())}
+        className="cursor-text truncate text-[32px] leading-tight font-bold tracking-tight text-ink">
         {track.title || 'Untitled'}
       </h1>
     )
@@ -350,7 +355,12 @@ function ArtistField({ track }: { track: Track }) {
   const f = useInPlace(track.artistName, (artistName) => update({ artistName }))
   if (f.editing === null) {
     return (
-      <p title="Double-click to edit artist" onDoubleClick={f.start} className="mt-1 cursor-text truncate text-[15px] text-ink-2">
+      <p
+        title="Double-click to edit artist"
+        tabIndex={0}
+        onDoubleClick={f.start}
+        onKeyDown={(e) => (e.key === 'Enter' || e.key === 'F2') && (e.preventDefault(), f.start())}
+        className="mt-1 cursor-text truncate text-[15px] text-ink-2">
         {track.artistName || 'Unknown'}
       </p>
     )
