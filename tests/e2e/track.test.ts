@@ -148,20 +148,25 @@ describe('track page', () => {
     expect([saved.title, saved.artistName, saved.versionLabel, saved.isExplicit]).toEqual(['Keep Me', 'Unknown', '2.1', true])
     await page.getByRole('button', { name: 'v2.1' }).waitFor()
     await page.getByLabel('Explicit', { exact: true }).waitFor()
+  })
 
-    await page.getByRole('button', { name: 'Edit', exact: true }).click()
+  it('opens the edit dialog from a library row, filled from the track, and saves on Enter', async () => {
+    const m = await member('roweditor')
+    const t = await m.track('Keep Me')
+    await m.call('PATCH', `/api/tracks/${t.id}`, { versionLabel: '2.1' })
+    const w = await stack.open({ viewport: { width: 1400, height: 900 } })
+    const page = w.page
+    await seedKey(page, m.key)
+    await page.evaluate(() => (window.location.hash = '/library'))
+    const dialog = page.getByRole('dialog', { name: 'Track details' })
+    await page.locator(`[data-testid="track-row"][data-track-id="${t.id}"]`).getByRole('button', { name: 'More' }).click()
+    await page.getByRole('menuitem', { name: 'Edit details' }).click()
+    await poll(() => dialog.getByPlaceholder('Track title').inputValue()).toBe('Keep Me')
+    await expect(dialog.getByPlaceholder('3.0').inputValue()).resolves.toBe('2.1')
     await dialog.getByPlaceholder('3.0').fill('')
     await dialog.getByPlaceholder('3.0').press('Enter')
     await dialog.waitFor({ state: 'detached' })
     expect((await m.get(t.id)).versionLabel).toBeNull()
-
-    // The rows' "Edit details" opens the same dialog, filled from the track.
-    await page.evaluate(() => (window.location.hash = '/library'))
-    await page.locator(`[data-testid="track-row"][data-track-id="${t.id}"]`).getByRole('button', { name: 'More' }).click()
-    await page.getByRole('menuitem', { name: 'Edit details' }).click()
-    await poll(() => dialog.getByPlaceholder('Track title').inputValue()).toBe('Keep Me')
-    await dialog.getByRole('button', { name: 'Cancel' }).click()
-    await dialog.waitFor({ state: 'detached' })
   })
 
   it('uploads a new version, compares and restores the archived one, and adds a deliverable', async () => {
@@ -192,7 +197,7 @@ describe('track page', () => {
     expect((await m.get(t.id)).alternates?.map((a) => a.kind)).toEqual(['tv'])
   })
 
-  it('picks a palette, uploads a PNG cover and downloads audio, cover and credits with the page in place', async () => {
+  it('picks a palette, says why a cover was refused and uploads a PNG cover', async () => {
     const m = await member('artist')
     const t = await m.track('Mix #2 (final)!')
     const { page } = await openTrack(m.key, t.id)
@@ -212,6 +217,19 @@ describe('track page', () => {
     await choose(page, () => artwork.getByRole('button', { name: 'Upload' }).click(), { name: 'cover.png', mimeType: 'image/png', buffer: readFileSync(png) })
     await artwork.waitFor({ state: 'detached' })
     await poll(() => m.get(t.id).then((r) => !!r.artworkUrl)).toBe(true)
+    await page.locator('img').first().waitFor()
+  })
+
+  it('downloads audio, cover and credits under the base name of the title, with the page in place', async () => {
+    const m = await member('downloader')
+    const t = await m.track('Mix #2 (final)!')
+    const png = join(dir, 'cover.png')
+    expect(spawnSync('convert', ['-size', '16x16', 'xc:#c03060', png]).status).toBe(0)
+    const form = new FormData()
+    form.append('file', new Blob([readFileSync(png)], { type: 'image/png' }), 'cover.png')
+    const res = await fetch(`${stack.service.origin}/api/tracks/${t.id}/artwork`, { method: 'POST', headers: { Authorization: `Bearer ${m.key}` }, body: form })
+    expect(res.ok).toBe(true)
+    const { page } = await openTrack(m.key, t.id)
 
     await page.getByRole('button', { name: 'Download', exact: true }).click()
     const dialog = page.getByRole('dialog', { name: 'Choose assets' })
