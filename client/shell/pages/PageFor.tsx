@@ -5,7 +5,6 @@ import { roomPage } from '../slots'
 import {
   CalendarPage,
   MemberFeaturePage,
-  TrackPage,
 } from './RecordPages'
 
 /** The page of the current route. */
@@ -16,8 +15,6 @@ export function PageFor({ route, user }: { route: string; user: User | null | un
   switch (page.kind) {
     case 'overview':
       return <OverviewPage user={user} />
-    case 'track':
-      return <TrackPage key={page.id} id={page.id} />
     case 'calendar':
       return <CalendarPage />
     default:

@@ -5,7 +5,7 @@ import { Button } from '../../kit/Button'
 import { EmptyState } from '../../kit/EmptyState'
 import { Loaded } from '../../kit/Loaded'
 import { useShell } from '../../kit/ShellContext'
-import { countOf, formatDate, formatDuration, formatSize } from '../../kit/format'
+import { countOf, formatDate } from '../../kit/format'
 import { accountInitials } from '../../kit/initials'
 import { messageDialog } from '../../kit/openStore'
 import { effectivePreset, term } from '../../kit/presets'
@@ -90,35 +90,6 @@ function ReadableFacts({ record }: { record: AnyRecord }) {
 }
 
 const asRecords = (list: unknown) => (Array.isArray(list) ? (list as AnyRecord[]) : [])
-
-export function TrackPage({ id }: { id: string }) {
-  return (
-    <Loaded options={queries.track(id)}>
-      {(t) => (
-        <div>
-          <div className="mb-8 flex items-end gap-5">
-            <Artwork colors={t.artwork} url={t.artworkUrl} size={160} rounded="rounded-xl" className="shadow-xl" />
-            <div className="min-w-0">
-              <PageHead eyebrow="Track" title={t.title || 'Untitled'} />
-              <p className="-mt-4 text-[14px] text-ink-2">{t.artistName}</p>
-            </div>
-          </div>
-          <Facts
-            record={{
-              Length: formatDuration(t.durationSeconds),
-              Format: t.fileFormat,
-              Size: formatSize(t.fileSizeBytes),
-              Status: t.status,
-              Added: formatDate(t.addedAt),
-              BPM: t.analysis?.bpm ?? '—',
-              Key: t.analysis?.key ? `${t.analysis.key} ${t.analysis.scale ?? ''}`.trim() : '—',
-            }}
-          />
-        </div>
-      )}
-    </Loaded>
-  )
-}
 
 export function CalendarPage({ eyebrow = 'Tools' }: { eyebrow?: string }) {
   return (

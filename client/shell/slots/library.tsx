@@ -1,4 +1,6 @@
 import { Notices } from '../../library/notices'
+import { TrackEditDialogHost } from '../../library/track/TrackEditDialog'
+import { TrackPage } from '../../library/track/TrackPage'
 import { LibraryPage } from '../../library/tracks/LibraryPage'
 import { RecentsPage } from '../../library/tracks/RecentsPage'
 import { SidebarVaeloList } from '../../library/vaelos/SidebarVaeloList'
@@ -10,11 +12,17 @@ import type { RoomSlots } from './types'
 
 export const librarySlots: RoomSlots = {
   sidebarVaelos: SidebarVaeloList,
-  overlays: Notices,
+  overlays: () => (
+    <>
+      <Notices />
+      <TrackEditDialogHost />
+    </>
+  ),
   pages: {
     library: LibraryPage,
     recents: RecentsPage,
     vaelos: VaelosPage,
     vaelo: ({ id }) => <VaeloPage key={id} id={id ?? ''} />,
+    track: ({ id }) => <TrackPage key={id} id={id ?? ''} />,
   },
 }
