@@ -175,7 +175,7 @@ describe('rights rows', () => {
   })
 
   it('the header sums each side', () => {
-    expect(splitHeader([{ side: 'master', pct: 60, name: 'a' }, { side: 'master', pct: 39.5, name: 'b' }, { side: 'writer', pct: 0.1, name: 'c' }, { side: 'writer', pct: 0.2, name: 'd' }])).toBe(
+    expect(splitHeader([{ side: 'master', pct: 60 }, { side: 'master', pct: 39.5 }, { side: 'writer', pct: 0.1 }, { side: 'writer', pct: 0.2 }])).toBe(
       'master 99.5% · writer 0.3%',
     )
     expect(splitHeader([])).toBe('master 0% · writer 0%')
