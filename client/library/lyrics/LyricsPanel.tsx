@@ -370,10 +370,13 @@ function TimedLines({ track, lines, setLines }: { track: Track; lines: LyricLine
           <TimedRow key={i} index={i} line={line} active={i === active} rows={rows} onSeek={onSeek} onStamp={onStamp} onEdit={onEdit} onRemove={onRemove} />
         ))}
       </ol>
-      <Button size="sm" variant="ghost" className="mt-2" onClick={() => setLines((ls) => [...ls, untimed('')])}>
-        <Plus size={13} />
-        Add line
-      </Button>
+      <div className="mt-2 flex items-center justify-between gap-3">
+        <Button size="sm" variant="ghost" onClick={() => setLines((ls) => [...ls, untimed('')])}>
+          <Plus size={13} />
+          Add line
+        </Button>
+        {nextUntimedIndex(lines) >= 0 && <span className="text-[11.5px] text-ink-3">While the track plays, press T to stamp the next line.</span>}
+      </div>
     </div>
   )
 }

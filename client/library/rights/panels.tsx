@@ -58,7 +58,7 @@ export function CreditsPanel({ track }: TrackPanelProps) {
 // ---------------------------------------------------------------- readiness
 
 /** The checklist, score and split conflicts of one track (the overview's "Release readiness"). */
-export function ReleaseReadinessView({ track }: TrackPanelProps) {
+export function ReleaseReadinessView({ track, showConflicts = true }: TrackPanelProps & { showConflicts?: boolean }) {
   const r = releaseReadiness(track)
   return (
     <div>
@@ -77,7 +77,7 @@ export function ReleaseReadinessView({ track }: TrackPanelProps) {
           </li>
         ))}
       </ul>
-      <SplitConflicts conflicts={r.conflicts} hasSplits={r.hasSplits} />
+      {showConflicts && <SplitConflicts conflicts={r.conflicts} hasSplits={r.hasSplits} />}
     </div>
   )
 }
@@ -136,7 +136,8 @@ export function DistributionPanel({ track }: TrackPanelProps) {
           </Button>
         }
       >
-        <ReleaseReadinessView track={track} />
+        {/* The splits editor above shows its conflicts as they are typed. */}
+        <ReleaseReadinessView track={track} showConflicts={false} />
       </Section>
     </div>
   )
@@ -214,6 +215,8 @@ interface SplitRow {
   /** The percentage as typed, read when the field is left. */
   pctText: string
 }
+
+const rowField = 'h-9 rounded-lg border border-line bg-surface px-3 text-[13px] text-ink outline-none placeholder:text-ink-3 focus:border-accent'
 
 let rowKeys = 0
 const rowOf = (split: Split): SplitRow => ({ key: ++rowKeys, split, pctText: String(split.pct ?? 0) })
@@ -313,7 +316,7 @@ function RightsEditor({ track }: TrackPanelProps) {
                 onChange={(e) => change(r.key, (x) => ({ ...x, split: { ...x.split, name: e.target.value } }), false)}
                 onBlur={() => saveSplits(rowsRef.current)}
                 onKeyDown={(e) => e.key === 'Enter' && e.currentTarget.blur()}
-                className={cx(fieldClass, 'min-w-0 flex-1')}
+                className={cx(rowField, 'min-w-0 flex-1')}
               />
               <select
                 aria-label={`Split ${i + 1} side`}
@@ -332,7 +335,7 @@ function RightsEditor({ track }: TrackPanelProps) {
                 onChange={(e) => change(r.key, (x) => ({ ...x, pctText: e.target.value }), false)}
                 onBlur={() => change(r.key, (x) => ({ ...x, split: { ...x.split, pct: parsePct(x.pctText) } }), true)}
                 onKeyDown={(e) => e.key === 'Enter' && e.currentTarget.blur()}
-                className={cx(fieldClass, 'w-20 shrink-0 tabular-nums')}
+                className={cx(rowField, 'w-20 shrink-0 tabular-nums')}
               />
               <span className="text-[12.5px] text-ink-3">%</span>
               <button
