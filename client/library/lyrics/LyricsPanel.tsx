@@ -426,6 +426,7 @@ const TimedRow = memo(function TimedRow({ index, line, active, rows, onSeek, onS
       )}
       <input
         aria-label={`Lyric line ${index + 1}`}
+        autoComplete="off"
         placeholder="Lyric line…"
         value={line.text}
         onChange={(e) => onEdit(index, e.target.value)}
