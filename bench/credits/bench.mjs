@@ -55,7 +55,7 @@ try {
   await page.goto(`http://127.0.0.1:${server.address().port}/`)
   await page.getByRole('button', { name: 'Plain' }).waitFor()
 
-  const names = await page.evaluate(() => window.nameCandidates(50_000, 5))
+  const names = await page.evaluate(() => window.nameCandidates(50_000, 9))
   console.log(`credit names at 50,000 tracks: build ${ms(names.build)} (target ≤ 50 ms, ${(names.build / 50).toFixed(2)}× of it), kept list ${ms(names.cachedRead)}, ${names.names} names`)
 
   await page.getByRole('button', { name: 'Plain' }).click()

@@ -67,9 +67,12 @@ Object.assign(window, {
     const builds: number[] = []
     const reads: number[] = []
     let count = 0
+    // Parsed, as the service's answer is; a change then brings a new list that keeps the
+    // unchanged tracks, as the query cache's structural sharing does.
+    let tracks = JSON.parse(JSON.stringify(library(n))) as Track[]
     for (let r = 0; r < runs; r++) {
-      // A new list is what a library change brings; parsed, as the service's answer is.
-      const tracks = JSON.parse(JSON.stringify(library(n))) as Track[]
+      tracks = tracks.slice()
+      tracks[r] = { ...tracks[r], credits: [...(tracks[r].credits ?? []), { name: `New Name ${r}`, role: 'Producer' }] }
       let start = performance.now()
       count = libraryCreditNames(tracks).length
       builds.push(performance.now() - start)
