@@ -62,16 +62,24 @@ export function artistCandidates(tracks: readonly Pick<Track, 'artistName'>[]): 
   return distinctNames(tracks.map((t) => t.artistName))
 }
 
-/** The credits editor's name candidates: artist names and every credit and video-credit name. */
+/**
+ * The credits editor's name candidates: artist names and every credit and video-credit name.
+ * A library repeats the same names thousands of times, so each distinct text is trimmed and
+ * lower-cased once, in the order of its last appearance (which keeps "the last met wins").
+ */
 export function creditNameCandidates(tracks: readonly NameSource[]): string[] {
-  function* names() {
-    for (const t of tracks) {
-      yield t.artistName
-      for (const c of t.credits ?? []) yield c.name
-      for (const c of t.videoCredits ?? []) yield c.name
-    }
+  const last = new Map<string, number>()
+  let at = 0
+  const note = (name: string | null | undefined) => {
+    if (typeof name === 'string' && name) last.set(name, at++)
   }
-  return distinctNames(names())
+  for (const t of tracks) {
+    note(t.artistName)
+    if (t.credits) for (const c of t.credits) note(c?.name)
+    if (t.videoCredits) for (const c of t.videoCredits) note(c?.name)
+  }
+  const byLast = [...last].sort((a, b) => a[1] - b[1]).map(([name]) => name)
+  return distinctNames(byLast)
 }
 
 /** The artist picker's list: up to six names, then "Use “…”" when the text names no one yet. */
