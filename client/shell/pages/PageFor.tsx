@@ -3,7 +3,6 @@ import { resolveRoute } from '../../kit/routes'
 import { OverviewPage } from './Overview'
 import { roomPage } from '../slots'
 import {
-  CalendarPage,
   MemberFeaturePage,
   MessagesPage,
   SettingsPage,
@@ -27,8 +26,6 @@ export function PageFor({ route, user }: { route: string; user: User | null | un
       return <SharesPage box="sent" />
     case 'messages':
       return <MessagesPage />
-    case 'calendar':
-      return <CalendarPage />
     case 'settings':
       return <SettingsPage user={user} />
     default:

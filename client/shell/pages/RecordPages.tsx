@@ -3,6 +3,7 @@ import { Artwork } from '../../kit/Artwork'
 import { Avatar } from '../../kit/Avatar'
 import { EmptyState } from '../../kit/EmptyState'
 import { Loaded } from '../../kit/Loaded'
+import { TrackCommentsSlot } from '../../kit/TrackCommentsSlot'
 import { useShell } from '../../kit/ShellContext'
 import { countOf, formatDate, formatDuration, formatSize } from '../../kit/format'
 import { accountInitials } from '../../kit/initials'
@@ -113,6 +114,8 @@ export function TrackPage({ id }: { id: string }) {
               Key: t.analysis?.key ? `${t.analysis.key} ${t.analysis.scale ?? ''}`.trim() : '—',
             }}
           />
+          <h2 className="mt-8 mb-2 text-[15px] font-semibold">Comments</h2>
+          <TrackCommentsSlot trackId={t.id} />
         </div>
       )}
     </Loaded>
@@ -156,15 +159,6 @@ export function MessagesPage() {
           />
         )}
       </Loaded>
-    </div>
-  )
-}
-
-export function CalendarPage({ eyebrow = 'Tools' }: { eyebrow?: string }) {
-  return (
-    <div>
-      <PageHead eyebrow={eyebrow} title="Calendar" />
-      <Loaded options={queries.calendar()}>{(events) => <RecordList items={asRecords(events)} empty="Nothing planned yet" />}</Loaded>
     </div>
   )
 }
