@@ -264,12 +264,13 @@ export async function openWindow(
   browser: Browser,
   docs: Documents,
   service: Service,
-  options: { path?: string; viewport?: { width: number; height: number }; reducedMotion?: 'reduce' | 'no-preference' } = {},
+  options: { path?: string; viewport?: { width: number; height: number }; reducedMotion?: 'reduce' | 'no-preference'; timezoneId?: string } = {},
 ): Promise<AppWindow> {
   const context = await browser.newContext({
     viewport: options.viewport ?? { width: 1320, height: 860 },
     reducedMotion: options.reducedMotion ?? 'reduce',
     permissions: ['clipboard-read', 'clipboard-write'],
+    timezoneId: options.timezoneId,
   })
   // A stuck step then fails with the locator it waited for, well inside the test's own limit.
   context.setDefaultTimeout(20_000)

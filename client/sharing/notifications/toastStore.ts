@@ -6,7 +6,8 @@ import { EMPTY_TOASTS, dismissToast, receiveLoad, seenSetting, type ToastState }
 // which the shell re-mounts on a workspace switch: the switch must not take a new baseline.
 
 /** Data older than this came from the saved cache, not from the service in this window. */
-const WINDOW_OPENED_AT = typeof performance !== 'undefined' && performance.timeOrigin ? performance.timeOrigin : Date.now()
+// Read from the same clock as the query's `dataUpdatedAt`.
+const WINDOW_OPENED_AT = Date.now()
 
 interface WindowToasts extends ToastState {
   /** The member the seen set was built for; another member starts a new baseline. */
