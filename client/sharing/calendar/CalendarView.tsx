@@ -1,4 +1,4 @@
-import { memo, useMemo, useState } from 'react'
+import { memo, useMemo, useState, type CSSProperties } from 'react'
 import { useQuery } from '@tanstack/react-query'
 import { ChevronLeft, ChevronRight, Plus } from 'lucide-react'
 import { queries, type CalendarEvent } from '../../service'
@@ -32,6 +32,25 @@ import {
 type EditorTarget = { event: CalendarEvent } | { day: string } | null
 
 const NO_EVENTS: CalendarEvent[] = []
+
+const ENTRY_LOOK =
+  'block w-full truncate rounded border-l-[3px] border-l-(--entry) bg-[color-mix(in_srgb,var(--entry)_20%,transparent)] px-1.5 py-0.5 text-left text-[11.5px] text-ink hover:brightness-110'
+
+function EntryChip({ event, onOpen }: { event: CalendarEvent; onOpen: (event: CalendarEvent) => void }) {
+  const editable = isEditable(event)
+  return (
+    <button
+      type="button"
+      title={event.title}
+      onClick={() => onOpen(event)}
+      data-testid="calendar-entry"
+      className={editable ? ENTRY_LOOK : `${ENTRY_LOOK} cursor-default`}
+      style={{ '--entry': eventColor(event) } as CSSProperties}
+    >
+      {event.title}
+    </button>
+  )
+}
 
 const DayCell = memo(function DayCell({
   day,
@@ -71,25 +90,12 @@ const DayCell = memo(function DayCell({
           <Plus size={13} aria-hidden="true" />
         </button>
       </div>
-      <ul className="mt-1 flex flex-col gap-0.5">
-        {events?.map((e) => (
-          <li key={e.id}>
-            <button
-              type="button"
-              title={e.title}
-              onClick={() => onOpen(e)}
-              data-testid="calendar-entry"
-              className={cx(
-                'flex w-full items-center gap-1 truncate rounded px-1.5 py-0.5 text-left text-[11.5px] text-ink',
-                isEditable(e) ? 'hover:brightness-110' : 'cursor-default',
-              )}
-              style={{ backgroundColor: `${eventColor(e)}33`, borderLeft: `3px solid ${eventColor(e)}` }}
-            >
-              <span className="truncate">{e.title}</span>
-            </button>
-          </li>
+      {/* Chips keyed by place as well: the next month's entries take over the same buttons. */}
+      <div className="mt-1 flex flex-col gap-0.5">
+        {events?.map((e, i) => (
+          <EntryChip key={i} event={e} onOpen={onOpen} />
         ))}
-      </ul>
+      </div>
     </div>
   )
 })
@@ -119,8 +125,9 @@ function MonthGrid({
         ))}
       </div>
       <div className="-mr-px -mb-px grid grid-cols-7">
-        {grid.map((day) => (
-          <DayCell key={day.key} day={day} today={day.key === todayKey} events={byDay.get(day.key)} onAdd={onAdd} onOpen={onOpen} />
+        {/* Cells keyed by place: a month switch updates the 42 cells in place instead of rebuilding them. */}
+        {grid.map((day, i) => (
+          <DayCell key={i} day={day} today={day.key === todayKey} events={byDay.get(day.key)} onAdd={onAdd} onOpen={onOpen} />
         ))}
       </div>
     </div>

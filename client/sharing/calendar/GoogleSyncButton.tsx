@@ -56,7 +56,7 @@ export function GoogleSyncButton() {
           void googleRequest('POST', '/api/google/disconnect').catch(() => {})
           setStatus({ connected: false, email: null })
         }}
-        className="inline-flex h-8 items-center rounded-lg border border-line px-2.5 text-[12.5px] text-ink-2 hover:bg-hover"
+        className="inline-flex h-8 items-center gap-1.5 rounded-lg border border-line px-2.5 text-[12.5px] text-ink-2 hover:bg-hover"
       >
         <span className="mr-0.5 h-2 w-2 rounded-full bg-[#22c55e]" aria-hidden="true" /> Google synced
       </button>
@@ -72,7 +72,7 @@ export function GoogleSyncButton() {
         e.preventDefault()
         void openExternal(connect)
       }}
-      className="inline-flex h-8 items-center rounded-lg border border-line px-2.5 text-[12.5px] text-ink-2 hover:bg-hover"
+      className="inline-flex h-8 items-center gap-1.5 rounded-lg border border-line px-2.5 text-[12.5px] text-ink-2 hover:bg-hover"
     >
       <span className="mr-0.5 h-2 w-2 rounded-full bg-[#4285F4]" aria-hidden="true" /> Connect Google
     </a>

@@ -68,7 +68,7 @@ export function NotificationBell() {
                     role="menuitem"
                     onClick={() => choose(n)}
                     data-unread={n.readAt ? undefined : 'true'}
-                    className={cx('flex w-full items-start gap-2.5 rounded-lg px-2.5 py-2 text-left hover:bg-hover', !n.readAt && 'bg-accent-soft/60')}
+                    className={cx('flex w-full items-start gap-2.5 rounded-lg px-2.5 py-2 text-left hover:bg-hover', !n.readAt && 'bg-accent-soft')}
                   >
                     <span className="mt-0.5 text-ink-2">
                       <NotificationIcon type={n.type} />
