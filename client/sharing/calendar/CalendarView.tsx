@@ -182,7 +182,7 @@ export function CalendarView() {
   return (
     <div className="flex flex-col gap-4" data-testid="calendar-view">
       <div className="flex flex-wrap items-center gap-2">
-        <h1 className="mr-2 text-[22px] font-semibold tracking-tight text-ink">{monthTitle(month)}</h1>
+        <h2 className="mr-2 text-[22px] font-semibold tracking-tight text-ink">{monthTitle(month)}</h2>
         <Button size="sm" variant="ghost" aria-label="Previous month" title="Previous month" onClick={() => setMonth((m) => addMonths(m, -1))}>
           <ChevronLeft size={15} aria-hidden="true" />
         </Button>
@@ -233,5 +233,15 @@ export function CalendarView() {
         />
       )}
     </div>
+  )
+}
+
+/** The main window's page "/calendar": the view under the page's own heading. */
+export function CalendarPage() {
+  return (
+    <>
+      <h1 className="sr-only">Calendar</h1>
+      <CalendarView />
+    </>
   )
 }

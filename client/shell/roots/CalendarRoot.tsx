@@ -24,7 +24,7 @@ function CalendarWindow({ settings }: { settings: Record<string, unknown> | null
         <Mark size={24} />
         <span className="text-[14px] font-semibold">vaelo</span>
         <span className="text-ink-3">·</span>
-        <span className="text-[14px] text-ink-2">Calendar</span>
+        <h1 className="text-[14px] font-normal text-ink-2">Calendar</h1>
         <Button size="sm" variant="ghost" className="ml-auto" onClick={() => void openExternal(`${buildSettings.serviceOrigin}/library`)}>
           Open vaelo →
         </Button>

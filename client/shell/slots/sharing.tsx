@@ -1,4 +1,4 @@
-import { CalendarView } from '../../sharing/calendar/CalendarView'
+import { CalendarPage } from '../../sharing/calendar/CalendarView'
 import { CommentsPanel } from '../../sharing/comments/CommentsPanel'
 import { NotificationBell } from '../../sharing/notifications/NotificationBell'
 import { NotificationToasts } from '../../sharing/notifications/NotificationToasts'
@@ -11,6 +11,6 @@ export const sharingSlots: RoomSlots = {
   overlays: NotificationToasts,
   trackComments: CommentsPanel,
   pages: {
-    calendar: CalendarView,
+    calendar: CalendarPage,
   },
 }
