@@ -95,6 +95,18 @@ describe('comments', () => {
     await panel.getByRole('button', { name: 'Post comment' }).click()
     await poll(async () => (await commentsOf(ids['Anchor Song']!)).find((c) => c.body === 'At a moment')?.timestampSeconds ?? -1).toBeGreaterThan(0.5)
     await poll(() => panel.getByTestId('comment').filter({ hasText: 'At a moment' }).getByRole('button', { name: /^0:0\d$/ }).count()).toBe(1)
+    // A voice note takes the moment its recording began, not the one it stopped at.
+    await panel.getByRole('button', { name: 'Record voice note' }).click()
+    await poll(() => panel.getByTestId('recording-elapsed').textContent()).toBe('0:03')
+    await panel.getByRole('button', { name: 'Stop recording' }).click()
+    const [m, sec] = (await chip.textContent())!.split(':').map(Number)
+    const stoppedAt = m * 60 + sec
+    await poll(async () => (await commentsOf(ids['Anchor Song']!)).filter((c) => c.voiceUrl).length).toBe(1)
+    const voice = (await commentsOf(ids['Anchor Song']!)).find((c) => c.voiceUrl)!
+    expect(voice.body).toBe('')
+    expect(voice.timestampSeconds).toBeGreaterThan(0.5)
+    expect(voice.timestampSeconds!).toBeLessThan(stoppedAt - 1.5)
+
     // Toggled off: the whole song.
     await chip.click()
     expect(await chip.textContent()).toBe('No time')
@@ -112,7 +124,7 @@ describe('comments', () => {
 
     // Deleting the member's own note.
     await panel.getByTestId('comment').filter({ hasText: 'While another plays' }).getByRole('button', { name: 'Delete comment' }).click()
-    await poll(async () => (await commentsOf(ids['Anchor Song']!)).map((c) => c.body)).toEqual(['Whole song note', 'At a moment'])
+    await poll(async () => (await commentsOf(ids['Anchor Song']!)).map((c) => c.body)).toEqual(['Whole song note', 'At a moment', ''])
     await context.close()
   })
 
@@ -206,7 +218,7 @@ describe('notifications', () => {
     const slug = await shareWithAlice(second)
     await page.clock.fastForward(31_000)
     const toast = page.getByTestId('toast')
-    await poll(() => toast.count()).toBe(1)
+    await toast.hover() // held open while the pointer rests on it
     expect(await toast.textContent()).toMatch(/shared “Bob Second” with you/)
     await poll(() => page.getByTestId('bell-badge').textContent()).toBe('2')
 
@@ -216,9 +228,11 @@ describe('notifications', () => {
     await poll(() => page.getByTestId('bell-badge').textContent()).toBe('1')
 
     // A reload does not pop up what this window has seen.
+    // (The saved cache may hold the count from just before the click until the next poll.)
     await page.reload()
-    await poll(() => page.getByTestId('bell-badge').textContent()).toBe('1')
+    await page.getByRole('button', { name: 'Notifications' }).waitFor()
     await page.clock.fastForward(31_000)
+    await poll(() => page.getByTestId('bell-badge').textContent()).toBe('1')
     expect(await page.getByTestId('toast').count()).toBe(0)
 
     // Opening the bell marks the rest read.
@@ -241,7 +255,8 @@ describe('notifications', () => {
     const third = await upload(keys.bob!, 'Bob Third', 1)
     await shareWithAlice(third)
     await page.clock.fastForward(31_000)
-    await poll(() => page.getByTestId('toast').count()).toBe(1)
+    await page.getByTestId('toast').waitFor()
+    await page.mouse.move(5, 5)
     await page.clock.fastForward(3_100)
     await poll(() => page.getByTestId('toast').count()).toBe(0)
     await context.close()
@@ -349,6 +364,23 @@ describe('calendar', () => {
     await connect.click()
     expect((await popup).url()).toContain('/api/google/connect')
     expect(page.url()).toContain('/calendar.html')
+    await (await popup).close()
+
+    // Connected: the e-mail in the tooltip; pressing disconnects and shows the link again.
+    await page.route('**/api/google/status', (route) =>
+      route.fulfill({ status: 200, contentType: 'application/json', headers: { 'Access-Control-Allow-Origin': '*' }, body: '{"connected":true,"email":"alice@example.com"}' }),
+    )
+    const disconnects: string[] = []
+    page.on('request', (r) => {
+      if (r.url().includes('/api/google/disconnect')) disconnects.push(r.method())
+    })
+    await page.reload()
+    const synced = page.getByRole('button', { name: 'Google synced' })
+    await synced.waitFor()
+    expect(await synced.getAttribute('title')).toBe('Synced with alice@example.com — click to disconnect')
+    await synced.click()
+    await page.getByRole('link', { name: 'Connect Google' }).waitFor()
+    await poll(() => disconnects).toEqual(['POST'])
     await context.close()
   })
 })

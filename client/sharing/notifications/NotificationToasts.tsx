@@ -1,4 +1,4 @@
-import { useEffect } from 'react'
+import { useEffect, useState } from 'react'
 import { useQuery, useQueryClient } from '@tanstack/react-query'
 import { X } from 'lucide-react'
 import { queries, runApiMutation, type Notification } from '../../service'
@@ -17,10 +17,13 @@ const selectShown = (s: { shown: readonly Notification[] }) => s.shown
 function Toast({ n }: { n: Notification }) {
   const { navigate } = useShell()
   const client = useQueryClient()
+  // The pointer resting on a pop-up holds it open; it closes TOAST_MS after the pointer leaves.
+  const [held, setHeld] = useState(false)
   useEffect(() => {
+    if (held) return
     const timer = setTimeout(() => closeToast(n.id), TOAST_MS)
     return () => clearTimeout(timer)
-  }, [n.id])
+  }, [n.id, held])
   const open = () => {
     closeToast(n.id)
     if (!n.readAt) runApiMutation('markNotificationRead', [n.id]).catch(() => {})
@@ -33,6 +36,8 @@ function Toast({ n }: { n: Notification }) {
     <li
       role="status"
       data-testid="toast"
+      onPointerEnter={() => setHeld(true)}
+      onPointerLeave={() => setHeld(false)}
       className="animate-pop pointer-events-auto flex w-[320px] items-start gap-2.5 rounded-xl border border-line bg-raised p-3 shadow-[var(--shadow-pop)]"
     >
       <span className="mt-0.5 text-accent">
