@@ -34,6 +34,17 @@ async function signedIn(member: string, options: Parameters<typeof openWindow>[3
 
 const go = (page: Page, route: string) => page.evaluate((r) => (window.location.hash = r), route)
 
+/** A track's page with its comments in view (behind the page's Comments tab where it has tabs). */
+async function openTrack(page: Page, trackId: string) {
+  await go(page, `/track/${trackId}`)
+  const panel = page.getByTestId('comments-panel')
+  const tab = page.getByRole('tab', { name: 'Comments', exact: true })
+  await panel.or(tab).first().waitFor()
+  if (!(await panel.isVisible())) await tab.click()
+  await panel.waitFor()
+  return panel
+}
+
 type CommentRecord = { id: string; body: string; timestampSeconds: number | null; voiceUrl: string | null }
 const commentsOf = async (trackId: string) =>
   (await service.call<{ comments: CommentRecord[] }>(keys.alice!, 'GET', `/api/tracks/${trackId}/comments`)).comments
@@ -61,8 +72,7 @@ afterAll(async () => {
 describe('comments', () => {
   it('anchors a note only while this track plays, and keeps a refused note in the field', async () => {
     const { page, context } = await signedIn('alice', { path: `/#/track/${ids['Anchor Song']}` })
-    await go(page, `/track/${ids['Anchor Song']}`)
-    const panel = page.getByTestId('comments-panel')
+    const panel = await openTrack(page, ids['Anchor Song']!)
     await panel.getByText('Leave a note. Anchor it to a moment by playing the track, or just comment on the whole song.').waitFor()
     const chip = panel.getByTestId('comment-anchor')
     expect(await chip.textContent()).toBe('No time')
@@ -79,7 +89,7 @@ describe('comments', () => {
     await go(page, '/library')
     await page.getByTestId('page').getByText('Other Song', { exact: true }).dblclick()
     await poll(() => page.getByTestId('player-title').textContent()).toBe('Other Song')
-    await go(page, `/track/${ids['Anchor Song']}`)
+    await openTrack(page, ids['Anchor Song']!)
     await panel.getByPlaceholder('Add a note…').fill('While another plays')
     await panel.getByRole('button', { name: 'Post comment' }).click()
     await poll(async () => (await commentsOf(ids['Anchor Song']!)).find((c) => c.body === 'While another plays')?.timestampSeconds).toBeNull()
@@ -88,7 +98,7 @@ describe('comments', () => {
     await go(page, '/library')
     await page.getByTestId('page').getByText('Anchor Song', { exact: true }).dblclick()
     await poll(() => page.getByTestId('player-title').textContent()).toBe('Anchor Song')
-    await go(page, `/track/${ids['Anchor Song']}`)
+    await openTrack(page, ids['Anchor Song']!)
     await poll(() => chip.textContent()).toMatch(/^0:0[1-9]$/)
     expect(await chip.getAttribute('title')).toBe('Toggle timestamp on this note')
     await panel.getByPlaceholder('Add a note…').fill('At a moment')
@@ -144,8 +154,7 @@ describe('comments', () => {
     await seedKey(page, keys.alice!)
     const live = () =>
       page.evaluate(() => (window as unknown as { streams: MediaStream[] }).streams.map((s) => s.getTracks().map((t) => t.readyState).join()))
-    await go(page, `/track/${ids['Other Song']}`)
-    const panel = page.getByTestId('comments-panel')
+    const panel = await openTrack(page, ids['Other Song']!)
     const parts: string[] = []
     page.on('request', (r) => {
       if (r.method() === 'POST' && r.url().includes('/comments')) parts.push(r.postDataBuffer()?.subarray(0, 2000).toString('latin1') ?? '')
