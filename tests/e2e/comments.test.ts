@@ -135,6 +135,19 @@ describe('comments', () => {
     // Deleting the member's own note.
     await panel.getByTestId('comment').filter({ hasText: 'While another plays' }).getByRole('button', { name: 'Delete comment' }).click()
     await poll(async () => (await commentsOf(ids['Anchor Song']!)).map((c) => c.body)).toEqual(['Whole song note', 'At a moment', ''])
+
+    // An anchored time starts this track alone when another is playing, at that moment.
+    await go(page, '/library')
+    await page.getByTestId('page').getByText('Other Song', { exact: true }).dblclick()
+    await poll(() => page.getByTestId('player-title').textContent()).toBe('Other Song')
+    await openTrack(page, ids['Anchor Song']!)
+    const moment = (await commentsOf(ids['Anchor Song']!)).find((c) => c.body === 'At a moment')!.timestampSeconds!
+    await panel.getByTestId('comment').filter({ hasText: 'At a moment' }).getByRole('button', { name: /^0:0\d$/ }).click()
+    await poll(() => page.getByTestId('player-title').textContent()).toBe('Anchor Song')
+    await poll(async () => {
+      const [m, sec] = (await chip.textContent())!.split(':').map(Number)
+      return m * 60 + sec >= Math.floor(moment)
+    }).toBe(true)
     await context.close()
   })
 

@@ -1,5 +1,5 @@
 import { useRef, useState, type KeyboardEvent } from 'react'
-import { useQuery } from '@tanstack/react-query'
+import { useQuery, useQueryClient } from '@tanstack/react-query'
 import { Mic, Send, Square, Trash2, X } from 'lucide-react'
 import { queries, useApiMutation, type Comment } from '../../service'
 import { Avatar } from '../../kit/Avatar'
@@ -42,14 +42,15 @@ function AnchorChip({ trackId, on, onToggle }: { trackId: string; on: boolean; o
 
 function CommentRow({ comment, trackId, own }: { comment: Comment; trackId: string; own: boolean }) {
   const remove = useApiMutation('deleteComment', { context: { trackId } })
-  const { data: track } = useQuery(queries.track(trackId))
+  const client = useQueryClient()
   const at = comment.timestampSeconds
-  const jump = () => {
+  const jump = async () => {
     if (at === null || at === undefined) return
-    const player = playerStore.getState()
-    if (player.current()?.id !== trackId) {
+    if (playerStore.getState().current()?.id !== trackId) {
+      // The track alone, from the cache or one load of it; a track that cannot load stays unplayed.
+      const track = await client.fetchQuery(queries.track(trackId)).catch(() => null)
       if (!track) return
-      player.playTrack(track)
+      playerStore.getState().playTrack(track)
     }
     playerStore.getState().seek(at)
   }
@@ -62,7 +63,7 @@ function CommentRow({ comment, trackId, own }: { comment: Comment; trackId: stri
           {at !== null && at !== undefined && (
             <button
               type="button"
-              onClick={jump}
+              onClick={() => void jump()}
               className="rounded bg-accent-soft px-1.5 font-mono text-[11.5px] text-accent tabular-nums hover:underline"
             >
               {formatDuration(at)}
