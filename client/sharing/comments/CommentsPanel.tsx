@@ -134,7 +134,14 @@ export function CommentsPanel({ trackId }: { trackId: string }) {
   const list = comments.data ?? []
   return (
     <section aria-label="Comments" data-testid="comments-panel">
-      {comments.isPending ? null : list.length === 0 ? (
+      {comments.isPending ? null : comments.isError && !comments.data ? (
+        <p className="py-6 text-[13px] text-ink-3">
+          Couldn’t load the comments.{' '}
+          <button type="button" onClick={() => void comments.refetch()} className="text-accent hover:underline">
+            Retry
+          </button>
+        </p>
+      ) : list.length === 0 ? (
         <p className="py-6 text-[13px] text-ink-3">{EMPTY}</p>
       ) : (
         <ul className="divide-y divide-line">
