@@ -214,6 +214,7 @@ export const api = {
   notifications: async () => field<Notification[]>(await get('/api/notifications'), 'notifications'),
   unreadNotifications: async () => field<number>(await get('/api/notifications/unread'), 'count') ?? 0,
   markNotificationsRead: (): Promise<void> => done(send('POST', '/api/notifications')),
+  markNotificationRead: (id: string): Promise<void> => done(send('POST', '/api/notifications', { ids: [id] })),
 
   // Friends, profiles and feed
   friends: async () => whole<FriendsAnswer>(await get('/api/friends')),

@@ -125,6 +125,7 @@ export const operationEffects: OperationEffects = {
   createGroup: { creates: true, stale: keys(queryKeys.conversations(), queryKeys.unreadMessages()) },
   addGroupMembers: { scope: ([id]) => `conversation:${id}`, stale: ({ args }) => [queryKeys.conversations(), queryKeys.conversation(args[0])] },
   markNotificationsRead: { stale: keys(queryKeys.notifications(), queryKeys.unreadNotifications()) },
+  markNotificationRead: { stale: keys(queryKeys.notifications(), queryKeys.unreadNotifications()) },
   createApiKey: { creates: true, stale: keys(queryKeys.apiKeys()) },
   revokeApiKey: { stale: keys(queryKeys.apiKeys()) },
   applyReferral: { stale: keys(queryKeys.referral(), queryKeys.me()) },

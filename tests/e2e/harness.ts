@@ -272,12 +272,14 @@ export async function openWindow(
     reducedMotion?: 'reduce' | 'no-preference'
     /** Keep the release announcement unseen (by default this machine has seen it). */
     announcement?: boolean
+    timezoneId?: string
   } = {},
 ): Promise<AppWindow> {
   const context = await browser.newContext({
     viewport: options.viewport ?? { width: 1320, height: 860 },
     reducedMotion: options.reducedMotion ?? 'reduce',
     permissions: ['clipboard-read', 'clipboard-write'],
+    timezoneId: options.timezoneId,
   })
   // A stuck step then fails with the locator it waited for, well inside the test's own limit.
   context.setDefaultTimeout(20_000)

@@ -3,7 +3,6 @@ import { resolveRoute } from '../../kit/routes'
 import { OverviewPage } from './Overview'
 import { roomPage } from '../slots'
 import {
-  CalendarPage,
   MemberFeaturePage,
 } from './RecordPages'
 
@@ -15,8 +14,6 @@ export function PageFor({ route, user }: { route: string; user: User | null | un
   switch (page.kind) {
     case 'overview':
       return <OverviewPage user={user} />
-    case 'calendar':
-      return <CalendarPage />
     default:
       return <MemberFeaturePage page={page} user={user} />
   }

@@ -91,15 +91,6 @@ function ReadableFacts({ record }: { record: AnyRecord }) {
 
 const asRecords = (list: unknown) => (Array.isArray(list) ? (list as AnyRecord[]) : [])
 
-export function CalendarPage({ eyebrow = 'Tools' }: { eyebrow?: string }) {
-  return (
-    <div>
-      <PageHead eyebrow={eyebrow} title="Calendar" />
-      <Loaded options={queries.calendar()}>{(events) => <RecordList items={asRecords(events)} empty="Nothing planned yet" />}</Loaded>
-    </div>
-  )
-}
-
 /** Profiles, roster, videos, inboxes, workspaces and the press kit. */
 export function MemberFeaturePage({ page, user }: { page: Page; user: User | null | undefined }) {
   switch (page.kind) {

@@ -7,18 +7,13 @@ import { ShellContext } from '../../kit/ShellContext'
 import { openExternal } from '../../kit/openExternal'
 import { MediaSessionSync } from '../../playback'
 import { SyncStatusBar } from '../offline/SyncStatusBar'
-import { CalendarPage } from '../pages/RecordPages'
+import { CalendarView } from '../../sharing/calendar/CalendarView'
 import { useExternalLinks, useMemberAppearance } from '../systemIntegration'
 import { useHashRoute } from '../useHashRoute'
 import { ConnectScreen } from './ConnectScreen'
 import { LoadingScreen } from './LoadingScreen'
 import { useShellValue } from './ShellLink'
 import { useWindowKey } from './useWindowKey'
-
-/** The calendar window's page: the member's events under the "Plan" eyebrow. */
-function CalendarBody() {
-  return <CalendarPage eyebrow="Plan" />
-}
 
 function CalendarWindow({ settings }: { settings: Record<string, unknown> | null | undefined }) {
   useExternalLinks()
@@ -29,14 +24,14 @@ function CalendarWindow({ settings }: { settings: Record<string, unknown> | null
         <Mark size={24} />
         <span className="text-[14px] font-semibold">vaelo</span>
         <span className="text-ink-3">·</span>
-        <span className="text-[14px] text-ink-2">Calendar</span>
+        <h1 className="text-[14px] font-normal text-ink-2">Calendar</h1>
         <Button size="sm" variant="ghost" className="ml-auto" onClick={() => void openExternal(`${buildSettings.serviceOrigin}/library`)}>
           Open vaelo →
         </Button>
       </header>
       <main className="min-h-0 flex-1 overflow-y-auto">
         <div className="mx-auto w-full max-w-[1180px] px-5 pt-8 pb-16 lg:px-10">
-          <CalendarBody />
+          <CalendarView />
         </div>
       </main>
     </div>
