@@ -11,7 +11,7 @@ import { pathFor } from '../../kit/routes'
 import { TagPicker } from '../pickers/TagPicker'
 import { deleteOne } from '../tracks/actions'
 import { fieldSaver, pendingValue } from './latestSave'
-import { releaseReadiness } from './readiness'
+import { releaseReadiness } from '../rights/readiness'
 import { listensLine, similarTracks, STATUS_LABELS, STATUSES } from './rules'
 import { Section, useTrackSaving, useTrackUpdate } from './parts'
 

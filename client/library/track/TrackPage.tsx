@@ -142,7 +142,6 @@ function TrackView({ track }: { track: Track }) {
   )
 }
 
-
 function TabBody({ tab, track }: { tab: TrackTab; track: Track }) {
   switch (tab) {
     case 'overview':
@@ -150,17 +149,9 @@ function TabBody({ tab, track }: { tab: TrackTab; track: Track }) {
     case 'versions':
       return <VersionsTab track={track} />
     case 'lyrics':
-      return (
-        <Section title="Lyrics">
-          <LyricsPanel track={track} />
-        </Section>
-      )
+      return <LyricsPanel track={track} />
     case 'credits':
-      return (
-        <Section title="Credits">
-          <CreditsPanel track={track} />
-        </Section>
-      )
+      return <CreditsPanel track={track} />
     case 'deliverables':
       return <DeliverablesTab track={track} />
     case 'comments':

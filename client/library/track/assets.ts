@@ -4,7 +4,7 @@
 
 import type { Track } from '../../service/records'
 import { downloadBlob, saveAddress } from '../../kit/download'
-import { creditsSheet } from './creditsSheet'
+import { creditsRtf } from '../rights/creditsRtf'
 import { downloadBaseName, imageExtension } from './rules'
 
 /** Fetches the cover and saves it under the extension of what it really is. */
@@ -42,7 +42,7 @@ export function downloadAssets(track: Track, choice: AssetChoice, onError: (erro
   }
   if (choice.credits) {
     setTimeout(() => {
-      const url = URL.createObjectURL(new Blob([creditsSheet(track)], { type: 'application/rtf' }))
+      const url = URL.createObjectURL(new Blob([creditsRtf(track)], { type: 'application/rtf' }))
       const a = document.createElement('a')
       a.href = url
       a.download = `${base} - credits.rtf`

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { WORKFLOW_PRESETS } from '../../kit/presets'
-import { releaseReadiness } from './readiness'
+import { releaseReadiness } from '../rights/readiness'
 import {
   alternateProxy,
   clampSeek,
