@@ -25,8 +25,10 @@ interface StoredLyrics {
   isEdited: boolean
 }
 
+let members = 0
+// Each call a new member, so a test that runs again starts clean.
 async function member(name: string, seconds = 1) {
-  const key = await stack.service.addOnboardedMember(name)
+  const key = await stack.service.addOnboardedMember(`${name}${++members}`)
   const form = new FormData()
   form.append('file', new Blob([silentWav(seconds)], { type: 'audio/wav' }), 'Night Drive.wav')
   const res = await fetch(`${stack.service.origin}/api/tracks/upload`, { method: 'POST', headers: { Authorization: `Bearer ${key}` }, body: form })
@@ -172,7 +174,8 @@ describe('lyrics', () => {
     await poll(async () => (await m.lyrics())?.segments.map((s) => s.start !== null)).toEqual([true, true, false])
     const stored = (await m.lyrics())!.segments
     expect(stored[0].start).toBe(0)
-    expect(stored[1].start).toBeGreaterThan(1)
+    // Stamped from the player's position, which trails the element's clock by up to a tick.
+    expect(stored[1].start).toBeGreaterThan(0.5)
 
     const exported = async (name: string) => {
       await page.getByRole('button', { name: 'Export' }).click()
