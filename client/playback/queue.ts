@@ -246,18 +246,19 @@ function inCreationOrder(list: QueueItem[], from: number): void {
   }
   const span = max - min + 1
   if (!Number.isSafeInteger(span) || span > 4 * n) return sortTail()
-  const slots = new Array<QueueItem | undefined>(span)
+  // Filled up front: a packed array, not a holey one, is several times faster to fill in.
+  const slots = new Array<QueueItem | null>(span).fill(null)
   for (let i = from; i < list.length; i++) {
     const item = list[i]!
     const at = item._order - min
     // Not whole or already taken: creation numbers were not what they should be; sort instead.
-    if (!Number.isInteger(at) || slots[at] !== undefined) return sortTail()
+    if (!Number.isInteger(at) || slots[at] !== null) return sortTail()
     slots[at] = item
   }
   let w = from
   for (let k = 0; k < span; k++) {
     const item = slots[k]
-    if (item !== undefined) list[w++] = item
+    if (item !== null) list[w++] = item
   }
 }
 
