@@ -189,7 +189,7 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
   )
 })
 
-const OVERSCAN = 8
+const OVERSCAN = 4
 
 /**
  * The rows of a list of `count` fixed-height rows that lie in or near the scrolled view. Only
