@@ -23,9 +23,13 @@ export interface CachePersisterOptions {
   deferredEntryChars?: number
 }
 
-/** After the next frame is drawn; a window that draws no frames (hidden) goes on soon anyway. */
-function afterNextPaint(): Promise<void> {
+/**
+ * Once the first screen is drawn and the page has nothing more urgent to do; a window that
+ * draws no frames (hidden) goes on soon anyway.
+ */
+function afterFirstScreen(): Promise<void> {
   return new Promise((ok) => {
+    if (typeof requestIdleCallback === 'function') return void requestIdleCallback(() => ok(), { timeout: 1000 })
     const go = () => setTimeout(ok, 0)
     if (typeof requestAnimationFrame !== 'function') return go()
     const fallback = setTimeout(ok, 100)
@@ -181,7 +185,7 @@ export class CachePersister {
     this.restoreStats = { entries: restored.length, readMs, parseMs: performance.now() - started - readMs, deferred: waiting.length, deferredParseMs: 0 }
     this.hydrateEntries(restored, meta.time)
     if (waiting.length === 0) return
-    this.restoringLarge = afterNextPaint().then(async () => {
+    this.restoringLarge = afterFirstScreen().then(async () => {
       const unread = generation === this.generation ? await this.store.readEntries(snapshot.later.map((l) => l.hash)).catch(() => []) : []
       const parsing = performance.now()
       const large = generation === this.generation ? this.parseEntries([...later, ...unread]) : []
