@@ -164,7 +164,7 @@ try {
   const w = await writeCosts(origin, 50_000)
   const small = median(w.small)
   const whole = median(w.whole)
-  console.log(`restore alone, 50000 tracks:            ${ms(w.restoreMs)} (reading ${ms(w.readMs)}, parsing ${ms(w.parseMs)})`)
+  console.log(`restore alone, 50000 tracks:            ${ms(w.restoreMs)} (before the first screen ${ms(w.firstMs)}: reading ${ms(w.readMs)}, parsing ${ms(w.parseMs)}; after it, parsing the library ${ms(w.deferredParseMs)})`)
   console.log(`stored size (IndexedDB usage):          ${w.usage === null ? 'n/a' : mb(w.usage)} (library as JSON ${mb(w.seeded.jsonBytes)}; local storage holds 5 MiB)`)
   console.log(`snapshot write after one polled change: ${small.toFixed(1)} ms (median of ${w.small.length})`)
   console.log(`  rewriting the library too would take: ${ms(whole)} (x${(whole / Math.max(small, 0.1)).toFixed(0)}); serializing the whole cache as JSON alone: ${ms(median(w.serialize))}`)

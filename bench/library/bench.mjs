@@ -1,8 +1,8 @@
 // Library benchmark in Chromium against a service answered in the browser. With the tracks
 // already in the cache (the window opened "/library" once, then went elsewhere), it measures
 // the in-app navigation back to "/library" until the first rows show, the time of one
-// keystroke in the search field until the next frame (filter + sort + render; p95), how many
-// rows are rendered, the page's heap growth, and the four exports against JSON.stringify.
+// keystroke in the search field until the list shows that query's answer (filter + sort +
+// render; p95) and until the field's next frame, how many rows are rendered, the page's heap growth, and the four exports against JSON.stringify.
 import { spawnSync } from 'node:child_process'
 import { createServer } from 'node:http'
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs'
@@ -17,6 +17,7 @@ const settings = loadBuildSettings()
 const work = mkdtempSync(join(tmpdir(), 'vaelo-library-bench-'))
 const SIZES = [10_000, 50_000]
 const KEYSTROKES = 40
+const KEY_QUERIES = ['n', 'ni', 'nig', 'nigh', 'night', 'night ', 'night d', 'night dr', 'night dri', 'night dr', 'night d', 'night', 'nig', 'n', '', 'c', 'ca', 'caf', 'café', 'caf', 'ca', 'c', '']
 
 function build(label, args, env) {
   const result = spawnSync('npx', ['vite', 'build', ...args], { cwd: root, env: { ...process.env, ...env }, encoding: 'utf8' })
@@ -57,7 +58,7 @@ const CORS = {
 }
 const member = { id: 'usr_bench', username: 'bench', displayName: 'Bench Member', onboarded: true, settings: { theme: 'dark', workflow: 'producer' } }
 
-function tracksJson(n) {
+function generatedTracks(n) {
   const keys = ['C', 'C#', 'D', 'Eb', 'E', 'F', 'F#', 'G', 'Ab', 'A', 'Bb', 'B']
   const words = ['Night', 'Drive', 'Café', 'Echo', 'Glass', 'River', 'Neon', 'Dust', 'Velvet', 'Orbit', 'Ember', 'Tide']
   const statuses = ['idea', 'demo', 'rough', 'mix', 'master', 'released']
@@ -75,11 +76,17 @@ function tracksJson(n) {
     tagIds: [`tag_${i % 7}`],
     analysis: { bpm: i % 9 === 0 ? null : 80 + (i % 90), key: keys[i % 12], scale: i % 3 ? 'minor' : 'major', camelot: `${(i % 12) + 1}${i % 3 ? 'A' : 'B'}`, energy: 0.5, status: 'done' },
   }))
-  return JSON.stringify({ tracks })
+  return tracks
 }
 
-async function routeService(context, n) {
-  const tracks = tracksJson(n)
+/** How many tracks the list shows for a query. */
+function answerOf(tracks, query) {
+  const q = query.trim().toLowerCase()
+  return { count: tracks.filter((t) => t.title.toLowerCase().includes(q) || t.artistName.toLowerCase().includes(q)).length }
+}
+
+async function routeService(context, data) {
+  const tracks = JSON.stringify({ tracks: data })
   await context.route(`${settings.serviceOrigin}/**`, (route) => {
     const request = route.request()
     if (request.method() === 'OPTIONS') return route.fulfill({ status: 204, headers: CORS })
@@ -98,7 +105,8 @@ const fmt = (ms) => `${ms.toFixed(1)} ms`
 
 async function measureLibrary(browser, origin, n) {
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } })
-  await routeService(context, n)
+  const data = generatedTracks(n)
+  await routeService(context, data)
   const page = await context.newPage()
   await page.goto(`${origin}/`)
   await page.evaluate((key) => localStorage.setItem('vaelo-desktop-key', key), `${settings.keyPrefix}bench`)
@@ -122,20 +130,41 @@ async function measureLibrary(browser, origin, n) {
       }),
   )
   const rows = await page.locator('[data-testid="track-row"]').count()
-  const keystrokes = await page.evaluate(async (count) => {
-    const input = document.querySelector('input[aria-label="Search"]')
-    const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set
-    const queries = ['n', 'ni', 'nig', 'nigh', 'night', 'night ', 'night d', 'night dr', 'night dri', 'night dr', 'night d', 'night', 'nig', 'n', '', 'c', 'ca', 'caf', 'café', 'caf', 'ca', 'c', '']
-    const times = []
-    for (let i = 0; i < count; i++) {
-      const start = performance.now()
-      set.call(input, queries[i % queries.length])
-      input.dispatchEvent(new Event('input', { bubbles: true }))
-      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)))
-      times.push(performance.now() - start)
-    }
-    return times
-  }, KEYSTROKES)
+  // Each keystroke is timed twice: until the next frame (the field answers) and until the
+  // frame in which the list shows that query's tracks, first row and count.
+  const expected = KEY_QUERIES.map((query) => ({ query, ...answerOf(data, query) }))
+  const keystrokes = await page.evaluate(
+    async ({ count, expected }) => {
+      const input = document.querySelector('input[aria-label="Search"]')
+      const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set
+      const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)))
+      const shows = ({ query, count }) => {
+        const grid = document.querySelector('[role="grid"][aria-label="Tracks"]')
+        if (count === 0) return !grid && document.body.textContent.includes('No tracks match those filters.')
+        if (grid?.getAttribute('aria-rowcount') !== String(count)) return false
+        const q = query.trim().toLowerCase()
+        const rows = [...grid.querySelectorAll('[data-testid="track-row"]')]
+        return rows.length > 0 && rows.every((row) => row.querySelector('a').parentElement.textContent.toLowerCase().includes(q))
+      }
+      const field = []
+      const list = []
+      for (let i = 0; i < count; i++) {
+        const want = expected[i % expected.length]
+        const start = performance.now()
+        set.call(input, want.query)
+        input.dispatchEvent(new Event('input', { bubbles: true }))
+        await frame()
+        field.push(performance.now() - start)
+        while (!shows(want)) {
+          if (performance.now() - start > 10_000) throw new Error(`the list never showed "${want.query}"`)
+          await frame()
+        }
+        list.push(performance.now() - start)
+      }
+      return { field, list }
+    },
+    { count: KEYSTROKES, expected },
+  )
   await cdp.send('HeapProfiler.collectGarbage')
   const growth = (await heap()) - before
   await context.close()
@@ -155,7 +184,8 @@ async function main() {
       const r = await measureLibrary(browser, origin, n)
       console.log(
         `library ${n.toLocaleString('en-US')} tracks: first rows ${fmt(r.firstRows)} (goal ≤ ${goals[n]} ms, ratio ${(r.firstRows / goals[n]).toFixed(2)}); ` +
-          `keystroke p95 ${fmt(p95(r.keystrokes))}, median ${fmt(median(r.keystrokes))} (goal ≤ 16 ms at 50,000, ratio ${(p95(r.keystrokes) / 16).toFixed(2)}); ` +
+          `keystroke to list shown p95 ${fmt(p95(r.keystrokes.list))}, median ${fmt(median(r.keystrokes.list))} (goal ≤ 16 ms at 50,000, ratio ${(p95(r.keystrokes.list) / 16).toFixed(2)}); ` +
+          `keystroke to field shown p95 ${fmt(p95(r.keystrokes.field))}; ` +
           `rendered rows ${r.rows} (goal ≤ 80); heap growth ${(r.growth / 1048576).toFixed(1)} MB (goal ≤ 40 MB)`,
       )
     }

@@ -126,7 +126,7 @@ try {
   const has = await page.evaluate(() => globalThis.benchOffline.hasCost(50_000))
   console.log(`has over 50,000 ids:                  ${f(has.nsPerCall, 0)} ns per call (target ≤ 1000 ns; a bare Set lookup ${f(has.referenceNs, 0)} ns, x${f(has.nsPerCall / Math.max(has.referenceNs, 1), 1)})`)
   const pass = await page.evaluate(() => globalThis.benchOffline.candidatePass(50_000))
-  console.log(`candidate pass over 50,000 tracks:    ${f(pass.ms)} ms (target ≤ 16 ms; ${pass.jobs} jobs; one bare pass over the list ${f(pass.referenceMs)} ms)`)
+  console.log(`candidate pass over 50,000 tracks:    longest slice ${f(pass.sliceMs)} ms (target ≤ 16 ms, ratio ${(pass.sliceMs / 16).toFixed(2)}; median slice ${f(pass.typicalSliceMs)} ms); whole pass ${f(pass.ms)} ms; ${pass.jobs} jobs; one bare pass over the list ${f(pass.referenceMs)} ms`)
 
   const cacheDir = () => findDir(profile, 'CacheStorage')
   const before = duBytes(cacheDir() ?? '/nonexistent')

@@ -277,7 +277,12 @@ describe('shuffle toggling', () => {
   it('keeps the items and the head and the current item, for any random source', () => {
     for (let seed = 1; seed <= 200; seed++) {
       const random = seeded(seed)
-      const store = createPlayerStore({ random, nextOrder: env().nextOrder })
+      // Every other seed numbers items far apart, as after many queues came and went.
+      const sparse = (() => {
+        let order = 0
+        return () => (order += 1 + Math.floor(random() * 5000))
+      })()
+      const store = createPlayerStore({ random, nextOrder: seed % 2 ? env().nextOrder : sparse })
       const n = 1 + Math.floor(random() * 12)
       const tracks = Array.from({ length: n }, (_, i) => track(`t${i % 5}`))
       const at = Math.floor(random() * n)

@@ -105,9 +105,8 @@ export function shuffleInPlace<T>(list: T[], random: () => number): T[] {
 
 /** Keeps everything up to and including `at`; shuffles what follows. */
 function shuffleAfter(items: QueueItem[], at: number, random: () => number): QueueItem[] {
-  if (items.length - at - 1 <= 1) return items
-  const tail = shuffleInPlace(items.slice(at + 1), random)
-  return [...items.slice(0, at + 1), ...tail]
+  if (items.length - at - 1 > 1) shuffleTail(items, at + 1, random)
+  return items
 }
 
 function asList(input: Track | readonly Track[]): readonly Track[] {
@@ -209,11 +208,58 @@ export function setVolume(s: PlayerData, volume: number): Change | PlayerData {
 export function toggleShuffle(s: PlayerData, env: QueueEnv): Change {
   const shuffle = !s.shuffle
   if (s.queue.length <= 1) return { shuffle }
-  const head = s.queue.slice(0, s.index + 1)
-  const tail = s.queue.slice(s.index + 1)
-  if (shuffle) shuffleInPlace(tail, env.random)
-  else tail.sort((a, b) => a._order - b._order)
-  return { shuffle, queue: [...head, ...tail] }
+  const queue = s.queue.slice()
+  const from = s.index + 1
+  if (shuffle) shuffleTail(queue, from, env.random)
+  else inCreationOrder(queue, from)
+  return { shuffle, queue }
+}
+
+/** Fisher–Yates over list[from..] in place. */
+function shuffleTail<T>(list: T[], from: number, random: () => number): void {
+  for (let r = list.length - 1; r > from; r--) {
+    const l = from + Math.floor(random() * (r - from + 1))
+    const t = list[r]!
+    list[r] = list[l]!
+    list[l] = t
+  }
+}
+
+/**
+ * Puts list[from..] back in creation order, in place. Creation numbers are distinct integers,
+ * mostly close together, so each item goes straight to its slot: a long queue is unshuffled
+ * in one pass instead of a comparison sort. Far-apart numbers fall back to sorting.
+ */
+function inCreationOrder(list: QueueItem[], from: number): void {
+  const n = list.length - from
+  if (n <= 1) return
+  let min = Infinity
+  let max = -Infinity
+  for (let i = from; i < list.length; i++) {
+    const o = list[i]!._order
+    if (o < min) min = o
+    if (o > max) max = o
+  }
+  const sortTail = () => {
+    const tail = list.slice(from).sort((a, b) => a._order - b._order)
+    for (let k = 0; k < n; k++) list[from + k] = tail[k]!
+  }
+  const span = max - min + 1
+  if (!Number.isSafeInteger(span) || span > 4 * n) return sortTail()
+  // Filled up front: a packed array, not a holey one, is several times faster to fill in.
+  const slots = new Array<QueueItem | null>(span).fill(null)
+  for (let i = from; i < list.length; i++) {
+    const item = list[i]!
+    const at = item._order - min
+    // Not whole or already taken: creation numbers were not what they should be; sort instead.
+    if (!Number.isInteger(at) || slots[at] !== null) return sortTail()
+    slots[at] = item
+  }
+  let w = from
+  for (let k = 0; k < span; k++) {
+    const item = slots[k]
+    if (item !== null) list[w++] = item
+  }
 }
 
 const REPEAT_CYCLE: Record<RepeatMode, RepeatMode> = { off: 'all', all: 'one', one: 'off' }

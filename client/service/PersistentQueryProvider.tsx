@@ -1,12 +1,13 @@
 import { IsRestoringProvider, QueryClientProvider, type QueryClient } from '@tanstack/react-query'
 import { useEffect, useState, type ReactNode } from 'react'
 import { getWaitingChanges } from './offline'
-import { getQueryClient, restoreQueryCache } from './queryClient'
+import { getQueryClient, queryCacheRestored, restoreQueryCache } from './queryClient'
 
 /**
  * The window's query cache, restored from its snapshot before any load: while restoring,
  * queries show nothing and wait; afterwards stale entries reload as usual and changes that
- * waited offline are sent.
+ * waited offline are sent. A large entry (the library) is restored just after the first
+ * screen is drawn, and its queries wait for it the same way.
  */
 export function PersistentQueryProvider({
   client = getQueryClient(),
@@ -24,7 +25,8 @@ export function PersistentQueryProvider({
     void restoreQueryCache(client).then(() => {
       // Changes the last session could not send come back, then go out when online.
       getWaitingChanges(client).restore()
-      void client.resumePausedMutations()
+      // Their answers land on restored lists, so they go out once the large ones are in too.
+      void queryCacheRestored(client).then(() => client.resumePausedMutations())
       if (!live) return
       setRestoring(false)
       onRestored?.()

@@ -88,6 +88,11 @@ export function restoreQueryCache(client: QueryClient = getQueryClient()): Promi
   return getCachePersister(client).restore()
 }
 
+/** Resolves once the snapshot is wholly restored, large entries included (see `restoredFully`). */
+export function queryCacheRestored(client: QueryClient = getQueryClient()): Promise<void> {
+  return getCachePersister(client).restoredFully()
+}
+
 /**
  * Empties the cache and its snapshot: on connect, sign-out and workspace switch. A switch
  * passes `keepWaitingChanges`: changes made offline still go out, to their own workspace.

@@ -136,9 +136,7 @@ describe('stored audio', () => {
 })
 
 describe('played audio', () => {
-  // Written against plain track rows; the library's list now draws only the rows in view and
-  // shows a row's play button on hover, so this walk through 81 rows must find them another way.
-  it.skip('keeps the 80 tracks played last, and plays a stored one offline from the device', async () => {
+  it('keeps the 80 tracks played last, and plays a stored one offline from the device', async () => {
     const key = await stack.service.addOnboardedMember('listener')
     const titles = Array.from({ length: 81 }, (_, i) => `Take ${String(i).padStart(3, '0')}`)
     const ids: string[] = new Array(titles.length)
@@ -150,14 +148,22 @@ describe('played audio', () => {
     const { page, context } = await stack.open()
     await seedKey(page, key)
     await page.evaluate(() => (location.hash = '#/library'))
-    const row = (title: string) => page.getByRole('button', { name: new RegExp(title) }).first()
-    await poll(() => row(titles[80]).isVisible()).toBe(true)
+    const rows = page.locator('[data-testid="track-row"]')
+    await poll(() => rows.count()).toBeGreaterThan(0)
     const index = () => page.evaluate(() => JSON.parse(localStorage.getItem('vaelo-audio-index') ?? '[]') as string[])
     const playerSrc = () => page.evaluate(() => document.querySelector<HTMLAudioElement>('audio[data-vaelo-player]')?.src ?? '')
+    // The list draws only the rows in view: the search field brings a track's row into it, and
+    // a double click on the row plays it.
+    const search = page.getByLabel('Search')
+    const play = async (i: number) => {
+      await search.fill(titles[i])
+      await poll(() => rows.evaluateAll((all) => all.map((r) => r.getAttribute('data-track-id')))).toEqual([ids[i]])
+      await rows.first().dispatchEvent('dblclick')
+    }
 
     // Play each track once, in title order: each is stored as it plays.
     for (let i = 0; i < titles.length; i++) {
-      await row(titles[i]).dispatchEvent('click')
+      await play(i)
       await poll(async () => (await index()).includes(ids[i])).toBe(true)
     }
     const firstPlayed = ids[0]
@@ -167,23 +173,24 @@ describe('played audio', () => {
     const copies = await page.evaluate(async () => (await (await caches.open('vaelo-audio-v1')).keys()).length)
     expect(copies).toBe(80)
     await poll(playerSrc).toMatch(/^blob:/)
-    const title = (id: string) => titles[ids.indexOf(id)]
+    const at = (id: string) => ids.indexOf(id)
 
     // The service goes away; the window notices with its next request.
     await stack.service.stop()
     try {
-      await row(title(kept[5])).dispatchEvent('click')
+      await play(at(kept[5]))
       await poll(() => barText(page)).toBe(OFFLINE)
       await poll(playerSrc).toMatch(/^blob:/)
       const played = await playerSrc()
-      await row(title(kept[7])).dispatchEvent('click')
+      await play(at(kept[7]))
       await poll(playerSrc).not.toBe(played)
       expect(await playerSrc()).toMatch(/^blob:/)
 
       // Not stored (played first, evicted since): the plain address, which cannot load.
-      await row(title(firstPlayed)).dispatchEvent('click')
+      await play(at(firstPlayed))
       await poll(playerSrc).toMatch(/^http/)
-      expect(await row(title(kept[1])).isVisible()).toBe(true)
+      await search.fill(titles[at(kept[1])])
+      await poll(() => rows.first().getAttribute('data-track-id')).toBe(kept[1])
     } finally {
       await stack.service.start()
     }

@@ -98,8 +98,11 @@ async function writeCosts(rounds: number) {
   const { client, persister } = window_()
   let started = performance.now()
   await persister.restore()
+  // What the first screen waits for; the library itself comes in just after it.
+  const firstMs = performance.now() - started
+  await persister.restoredFully()
   const restoreMs = performance.now() - started
-  const { readMs = 0, parseMs = 0 } = persister.restoreStats ?? {}
+  const { readMs = 0, parseMs = 0, deferredParseMs = 0 } = persister.restoreStats ?? {}
   const tracks = client.getQueryData<Track[]>(queryKeys.tracks()) ?? []
   const small: number[] = []
   const whole: number[] = []
@@ -123,7 +126,7 @@ async function writeCosts(rounds: number) {
   }
   persister.dispose()
   const estimate = await navigator.storage?.estimate?.()
-  return { restoreMs, readMs, parseMs, tracks: tracks.length, small, whole, serialize, usage: estimate?.usage ?? null }
+  return { restoreMs, firstMs, deferredParseMs, readMs, parseMs, tracks: tracks.length, small, whole, serialize, usage: estimate?.usage ?? null }
 }
 
 Object.assign(globalThis, { benchCache: { seed, clear, writeCosts } })

@@ -5,7 +5,7 @@ import { onlineManager } from '@tanstack/react-query'
 import { configureClient, createQueryClient, runApiMutation } from '../../../client/service'
 import { AudioStore } from '../../../client/service/offline/audioStore'
 import { AUDIO_INDEX_KEY, AUDIO_PINNED_KEY, AUDIO_SOURCES_KEY } from '../../../client/service/offline/audioLists'
-import { downloadPlan } from '../../../client/service/offline/autoDownload'
+import { downloadPlan, planSteps } from '../../../client/service/offline/autoDownload'
 
 const ids = (n: number) => Array.from({ length: n }, (_, i) => `trk_${i.toString(36).padStart(6, '0')}`)
 
@@ -72,8 +72,23 @@ function candidatePass(n: number) {
     for (const t of tracks) length += t.audioUrl.length
     reference.push(performance.now() - started)
   }
+  // What a run holds the page for at once: the longest stretch between two of its pauses.
+  const slices: number[] = []
+  const longest: number[] = []
+  for (let r = 0; r < 9; r++) {
+    const run: number[] = []
+    let started = performance.now()
+    for (const step of planSteps({ tracks, autoDownload: true, isPinned: (id) => store.isPinned(id), isOutdated: (id, url) => store.isOutdated(id, url) })) {
+      if (step !== null) continue
+      run.push(performance.now() - started)
+      started = performance.now()
+    }
+    run.push(performance.now() - started)
+    longest.push(Math.max(...run))
+    slices.push(median(run))
+  }
   localStorage.clear()
-  return { ms: median(runs), referenceMs: median(reference), jobs, length }
+  return { ms: median(runs), referenceMs: median(reference), jobs, length, sliceMs: median(longest), typicalSliceMs: median(slices) }
 }
 
 /** Stores `count` tracks of `bytes` each through the store (audio served by the bench server). */

@@ -97,6 +97,17 @@ describe('the shown list', () => {
     expect(shown([...library], {}, sort)).not.toBe(first)
   })
 
+  it('gives the full answer for every keystroke, typed forwards, backwards and with other rules', () => {
+    const shown = createShownList<T>()
+    const sort: TrackSort = { field: 'title', dir: 'asc' }
+    const steps: LibraryFilter[] = ['s', 'so', 'son', 'song 1', 'song 12', 'song 1', 'ong', '', 'SONG 2'].map((query) => ({ query }))
+    steps.push({ query: 'song', bpmMin: 100 }, { query: 'song 1', bpmMin: 100 }, { query: 'song 1' }, { query: '  song 1 ', camelot: ['2A'] })
+    for (const filter of steps) {
+      const expected = sortTracks(library.filter((t) => matchesFilter(t, filter)), 'title', 'asc')
+      expect(ids(shown(library, filter, sort)), JSON.stringify(filter)).toEqual(ids(expected))
+    }
+  })
+
   it('without a sort it is the library order', () => {
     const shown = createShownList<T>()
     expect(ids(shown(library, { bpmMin: 130 }, null))).toEqual(ids(library.filter((t) => (t.analysis?.bpm ?? -1) >= 130)))

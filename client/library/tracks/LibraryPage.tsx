@@ -1,7 +1,7 @@
-import { useEffect, useMemo, useState } from 'react'
+import { memo, useCallback, useDeferredValue, useEffect, useMemo, useState } from 'react'
 import { LayoutGrid, List, Play, Shuffle } from 'lucide-react'
 import { useQuery } from '@tanstack/react-query'
-import { queries, runApiMutation, NEUTRAL_ARTWORK, type Track } from '../../service'
+import { queries, runApiMutation, NEUTRAL_ARTWORK, type Track, type Vaelo } from '../../service'
 import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { EmptyState } from '../../kit/EmptyState'
@@ -13,8 +13,8 @@ import { pathFor } from '../../kit/routes'
 import { useShell } from '../../kit/ShellContext'
 import { cx } from '../../kit/cx'
 import { isFilterActive, smartRulesOf, type LibraryFilter } from '../filter/filter'
-import { createShownList } from '../filter/shownList'
-import { nextLibrarySort, type TrackSort } from '../filter/sort'
+import { createShownList, prepareShownList } from '../filter/shownList'
+import { nextLibrarySort, type TrackSort, type TrackSortField } from '../filter/sort'
 import { EMPTY_SELECTION, pruneSelection, type Selection } from '../filter/selection'
 import { useMember, useTags, useTracks, useVaelos } from '../useLibrary'
 import { notifyError } from '../notices'
@@ -28,7 +28,8 @@ import { playAll, shufflePlay } from './play'
 
 const START_SORT: TrackSort = { field: 'addedAt', dir: 'desc' }
 
-function SharedWithMe() {
+// The sections below the list stay as they are while the search field changes the list.
+const SharedWithMe = memo(function SharedWithMe() {
   const { Link } = useShell()
   const shares = useQuery(queries.receivedShares()).data ?? []
   if (shares.length === 0) return null
@@ -61,7 +62,22 @@ function SharedWithMe() {
       </ul>
     </section>
   )
-}
+})
+
+const Collections = memo(function Collections({ vaelos }: { vaelos: readonly Vaelo[] }) {
+  if (vaelos.length === 0) return null
+  return (
+    <section className="mt-10">
+      <Eyebrow className="mb-1">Collections</Eyebrow>
+      <h2 className="mb-3 text-[18px] font-semibold">Vaelos</h2>
+      <div className="grid grid-cols-[repeat(auto-fill,minmax(240px,1fr))] gap-3">
+        {vaelos.map((v) => (
+          <VaeloCard key={v.id} vaelo={v} />
+        ))}
+      </div>
+    </section>
+  )
+})
 
 export function LibraryPage() {
   const { navigate } = useShell()
@@ -81,7 +97,21 @@ export function LibraryPage() {
   }, [preset.id]) // eslint-disable-line react-hooks/exhaustive-deps
 
   const shownOf = useMemo(() => createShownList<Track>(), [])
-  const shown = shownOf(tracks, filter, sort)
+  // The field shows each keystroke at once; the list follows as soon as it is worked out, and a
+  // list still being drawn when the next key arrives is dropped for the newer one.
+  const shownFilter = useDeferredValue(filter)
+  const shown = shownOf(tracks, shownFilter, sort)
+  const onSort = useCallback((field: TrackSortField) => setSort((s) => nextLibrarySort(s, field)), [])
+  const selectionControl = useMemo(() => ({ selection, setSelection }), [selection])
+
+  // The search texts are ready before the first keystroke, built while the page is idle.
+  useEffect(() => {
+    if (tracks.length === 0) return
+    const run = () => prepareShownList(tracks, sort)
+    if (typeof requestIdleCallback !== 'function') return void setTimeout(run, 0)
+    const id = requestIdleCallback(run, { timeout: 1000 })
+    return () => cancelIdleCallback(id)
+  }, [tracks, sort])
 
   // Tracks deleted elsewhere leave the selection.
   useEffect(() => {
@@ -99,7 +129,7 @@ export function LibraryPage() {
     }
   }
 
-  const active = isFilterActive(filter)
+  const active = isFilterActive(shownFilter)
   return (
     <div>
       <div className="mb-6 flex flex-wrap items-end justify-between gap-4">
@@ -153,21 +183,11 @@ export function LibraryPage() {
           preset={preset}
           notation={notation}
           sort={sort}
-          onSort={(field) => setSort((s) => nextLibrarySort(s, field))}
-          selection={{ selection, setSelection }}
+          onSort={onSort}
+          selection={selectionControl}
         />
       )}
-      {vaelos.length > 0 && (
-        <section className="mt-10">
-          <Eyebrow className="mb-1">Collections</Eyebrow>
-          <h2 className="mb-3 text-[18px] font-semibold">Vaelos</h2>
-          <div className="grid grid-cols-[repeat(auto-fill,minmax(240px,1fr))] gap-3">
-            {vaelos.map((v) => (
-              <VaeloCard key={v.id} vaelo={v} />
-            ))}
-          </div>
-        </section>
-      )}
+      <Collections vaelos={vaelos} />
       <SharedWithMe />
       <SelectionRail selection={selection} setSelection={setSelection} byId={byId} tags={tags} vaelos={vaelos} />
     </div>

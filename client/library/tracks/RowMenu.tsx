@@ -40,10 +40,7 @@ function OfflineItem({ track, close }: { track: Track; close: () => void }) {
 }
 
 export function RowMenu({ track, context }: { track: Track; context: RowContext }) {
-  const { vaelos } = useVaelos()
   const [sub, setSub] = useState<'add' | 'move' | null>(null)
-  const manual = manualVaelos(vaelos)
-  const pageVaelo = context.vaelo && !context.vaelo.isSmart ? context.vaelo : null
   return (
     <Popover
       label={`More for ${track.title}`}
@@ -62,51 +59,57 @@ export function RowMenu({ track, context }: { track: Track; context: RowContext 
         </button>
       )}
     >
-      {(close) =>
-        sub ? (
-          <div>
-            <button
-              type="button"
-              onClick={() => setSub(null)}
-              className="mb-1 flex w-full items-center gap-1.5 rounded-lg px-2 py-1.5 text-[12px] font-medium text-ink-3 hover:bg-hover"
-            >
-              <ChevronLeft size={14} /> {sub === 'add' ? 'Add to' : 'Move to'}
-            </button>
-            {manual.length === 0 ? (
-              <p className="px-2.5 py-2 text-[12.5px] text-ink-3">No vaelos yet</p>
-            ) : (
-              manual.map((v) => (
-                <MenuItem
-                  key={v.id}
-                  onSelect={() => {
-                    close()
-                    void (sub === 'add' ? addToVaelo(v, [track.id]) : moveToVaelo(v, [track.id], manual))
-                  }}
-                >
-                  {v.name}
-                </MenuItem>
-              ))
-            )}
-          </div>
-        ) : (
-          <>
-            <MenuItem onSelect={() => (close(), playNext([track]))}>Play next</MenuItem>
-            <MenuItem onSelect={() => (close(), addToQueue([track]))}>Add to queue</MenuItem>
-            <MenuSeparator />
-            <MenuItem onSelect={() => (close(), trackEditDialog.show({ trackId: track.id }))}>Edit details</MenuItem>
-            <MenuItem onSelect={() => (close(), shareDialog.show({ targetType: 'track', targetId: track.id, title: track.title }))}>Share</MenuItem>
-            <OfflineItem track={track} close={close} />
-            <MenuSeparator />
-            <MenuItem onSelect={() => setSub('add')}>Add to vaelo</MenuItem>
-            <MenuItem onSelect={() => setSub('move')}>Move to vaelo</MenuItem>
-            {pageVaelo && <MenuItem onSelect={() => (close(), void removeFromVaelo(pageVaelo, [track.id]))}>Remove from vaelo</MenuItem>}
-            <MenuSeparator />
-            <MenuItem className="text-bad" onSelect={() => (close(), void deleteOne(track))}>
-              Delete
-            </MenuItem>
-          </>
-        )
-      }
+      {(close) => <RowMenuItems track={track} context={context} sub={sub} setSub={setSub} close={close} />}
     </Popover>
+  )
+}
+
+// Only an open menu reads the vaelo list: a row that merely shows does not subscribe to it.
+function RowMenuItems({ track, context, sub, setSub, close }: { track: Track; context: RowContext; sub: 'add' | 'move' | null; setSub: (s: 'add' | 'move' | null) => void; close: () => void }) {
+  const { vaelos } = useVaelos()
+  const manual = manualVaelos(vaelos)
+  const pageVaelo = context.vaelo && !context.vaelo.isSmart ? context.vaelo : null
+  return sub ? (
+    <div>
+      <button
+        type="button"
+        onClick={() => setSub(null)}
+        className="mb-1 flex w-full items-center gap-1.5 rounded-lg px-2 py-1.5 text-[12px] font-medium text-ink-3 hover:bg-hover"
+      >
+        <ChevronLeft size={14} /> {sub === 'add' ? 'Add to' : 'Move to'}
+      </button>
+      {manual.length === 0 ? (
+        <p className="px-2.5 py-2 text-[12.5px] text-ink-3">No vaelos yet</p>
+      ) : (
+        manual.map((v) => (
+          <MenuItem
+            key={v.id}
+            onSelect={() => {
+              close()
+              void (sub === 'add' ? addToVaelo(v, [track.id]) : moveToVaelo(v, [track.id], manual))
+            }}
+          >
+            {v.name}
+          </MenuItem>
+        ))
+      )}
+    </div>
+  ) : (
+    <>
+      <MenuItem onSelect={() => (close(), playNext([track]))}>Play next</MenuItem>
+      <MenuItem onSelect={() => (close(), addToQueue([track]))}>Add to queue</MenuItem>
+      <MenuSeparator />
+      <MenuItem onSelect={() => (close(), trackEditDialog.show({ trackId: track.id }))}>Edit details</MenuItem>
+      <MenuItem onSelect={() => (close(), shareDialog.show({ targetType: 'track', targetId: track.id, title: track.title }))}>Share</MenuItem>
+      <OfflineItem track={track} close={close} />
+      <MenuSeparator />
+      <MenuItem onSelect={() => setSub('add')}>Add to vaelo</MenuItem>
+      <MenuItem onSelect={() => setSub('move')}>Move to vaelo</MenuItem>
+      {pageVaelo && <MenuItem onSelect={() => (close(), void removeFromVaelo(pageVaelo, [track.id]))}>Remove from vaelo</MenuItem>}
+      <MenuSeparator />
+      <MenuItem className="text-bad" onSelect={() => (close(), void deleteOne(track))}>
+        Delete
+      </MenuItem>
+    </>
   )
 }

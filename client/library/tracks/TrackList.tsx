@@ -1,5 +1,4 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react'
-import { useVirtualizer } from '@tanstack/react-virtual'
 import { ArrowDown, ArrowUp, Check, Pause, Play } from 'lucide-react'
 import type { KeyNotation, Tag, Track } from '../../service'
 import { CLEARANCE_LABELS } from '../credits/labels'
@@ -190,6 +189,44 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
   )
 })
 
+const OVERSCAN = 4
+
+/**
+ * The rows of a list of `count` fixed-height rows that lie in or near the scrolled view. Only
+ * the first row in view is kept as state, so scrolling within a row and changing the number
+ * of rows (a keystroke in the search field) cost nothing beyond the render itself.
+ */
+function useRowWindow(scroller: HTMLElement | null, body: React.RefObject<HTMLDivElement | null>, count: number): { start: number; end: number } {
+  const [view, setView] = useState({ first: 0, rows: Math.ceil((typeof window === 'undefined' ? 900 : window.innerHeight) / ROW_HEIGHT) })
+  useLayoutEffect(() => {
+    const read = () => {
+      const list = body.current
+      if (!list) return
+      const viewTop = scroller ? scroller.getBoundingClientRect().top : 0
+      const viewHeight = scroller ? scroller.clientHeight : window.innerHeight
+      const first = Math.max(0, Math.floor((viewTop - list.getBoundingClientRect().top) / ROW_HEIGHT))
+      const rows = Math.ceil(viewHeight / ROW_HEIGHT) + 1
+      setView((v) => (v.first === first && v.rows === rows ? v : { first, rows }))
+    }
+    read()
+    const target: HTMLElement | Window = scroller ?? window
+    target.addEventListener('scroll', read, { passive: true })
+    window.addEventListener('resize', read)
+    // The list moves when what stands above it changes height (filters opened, a notice).
+    const observer = new ResizeObserver(read)
+    if (scroller?.firstElementChild) observer.observe(scroller.firstElementChild)
+    if (scroller) observer.observe(scroller)
+    return () => {
+      target.removeEventListener('scroll', read)
+      window.removeEventListener('resize', read)
+      observer.disconnect()
+    }
+  }, [scroller, body])
+  const start = Math.min(Math.max(0, view.first - OVERSCAN), count)
+  const end = Math.min(count, view.first + view.rows + OVERSCAN)
+  return { start, end }
+}
+
 /** The scrolling element a list lives in: the page's main area, else the window. */
 function scrollParent(el: HTMLElement | null): HTMLElement | null {
   for (let node = el?.parentElement; node; node = node.parentElement) {
@@ -203,32 +240,18 @@ function scrollParent(el: HTMLElement | null): HTMLElement | null {
  * The list view of every track page: a header and one row per shown track. Only the rows
  * near the visible part of the page are rendered, so 50,000 tracks scroll like 50.
  */
-export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, selection, context = {}, onReorder }: TrackListProps) {
+const NO_CONTEXT: RowContext = {}
+
+// Memoised: a parent that re-renders with the same list (a keystroke whose list is still
+// being worked out, a selection change elsewhere) leaves the rows alone.
+export const TrackList = memo(function TrackList({ tracks, tagsById, preset, notation, sort, onSort, selection, context = NO_CONTEXT, onReorder }: TrackListProps) {
   const body = useRef<HTMLDivElement>(null)
   const [scroller, setScroller] = useState<HTMLElement | null>(null)
-  const [margin, setMargin] = useState(0)
   const [dropAt, setDropAt] = useState<number | null>(null)
 
-  useLayoutEffect(() => {
-    const parent = scrollParent(body.current)
-    setScroller(parent)
-    const measure = () => {
-      if (!body.current || !parent) return
-      setMargin(body.current.getBoundingClientRect().top - parent.getBoundingClientRect().top + parent.scrollTop)
-    }
-    measure()
-    const observer = new ResizeObserver(measure)
-    if (parent?.firstElementChild) observer.observe(parent.firstElementChild)
-    return () => observer.disconnect()
-  }, [])
+  useLayoutEffect(() => setScroller(scrollParent(body.current)), [])
 
-  const virtualizer = useVirtualizer({
-    count: tracks.length,
-    getScrollElement: () => scroller,
-    estimateSize: () => ROW_HEIGHT,
-    overscan: 8,
-    scrollMargin: margin,
-  })
+  const rows = useRowWindow(scroller, body, tracks.length)
 
   const selected = selection?.selection.ids ?? EMPTY_SELECTION.ids
   // The shown ids are read only when a row is chosen, not built on every keystroke.
@@ -294,20 +317,20 @@ export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, se
     if (!onReorder) setDropAt(null)
   }, [onReorder])
 
-  const items = virtualizer.getVirtualItems()
   return (
     <div role="grid" aria-label="Tracks" aria-rowcount={tracks.length} onKeyDown={onKeyDown} className="rounded-xl border border-line bg-surface">
       <TrackHeader preset={preset} sort={sort} onSort={onSort} selectable={Boolean(selection)} />
       <div ref={body} {...dropProps} style={{ height: tracks.length * ROW_HEIGHT + (onReorder ? ROW_HEIGHT / 2 : 0), position: 'relative' }}>
-        {items.map((item) => {
-          const track = tracks[item.index]
+        {Array.from({ length: Math.max(0, rows.end - rows.start) }, (_, k) => {
+          const index = rows.start + k
+          const track = tracks[index]
           return (
             // Keyed by slot, not by track: a keystroke that changes the shown tracks updates the
             // rendered rows in place instead of replacing every one of them.
-            <div key={item.index} style={{ position: 'absolute', top: 0, left: 0, right: 0, transform: `translateY(${item.start - margin}px)` }}>
+            <div key={index} style={{ position: 'absolute', top: 0, left: 0, right: 0, transform: `translateY(${index * ROW_HEIGHT}px)` }}>
               <TrackRow
                 track={track}
-                index={item.index}
+                index={index}
                 list={tracks}
                 tagsById={tagsById}
                 preset={preset}
@@ -318,7 +341,7 @@ export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, se
                 onSelect={onSelect}
                 dragIds={dragIds}
                 context={context}
-                dropLine={dropAt === item.index}
+                dropLine={dropAt === index}
               />
             </div>
           )
@@ -333,7 +356,7 @@ export function TrackList({ tracks, tagsById, preset, notation, sort, onSort, se
       </div>
     </div>
   )
-}
+})
 
 export function TrackPlaceholders() {
   return (

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { DownloadRunner, downloadPlan } from './autoDownload'
+import { DownloadRunner, downloadPlan, planSteps } from './autoDownload'
 
 const tracks = [
   { id: 'a', audioUrl: 'http://s/api/media/a1.wav?sig=1' },
@@ -20,6 +20,18 @@ describe('automatic download plan', () => {
       isOutdated: (id) => id === 'd',
     })
     expect(plan.map((j) => `${j.id}:${j.kind}`)).toEqual(jobs)
+  })
+
+  it('worked out in slices: a pause after every slice, the same jobs, pinned state read on arrival', () => {
+    const library = Array.from({ length: 7 }, (_, i) => ({ id: `t${i}`, audioUrl: `http://s/api/media/t${i}.wav` }))
+    const pinned = new Set<string>()
+    const steps = planSteps({ tracks: library, autoDownload: true, isPinned: (id) => pinned.has(id), isOutdated: () => false }, 3)
+    const seen: (string | null)[] = []
+    for (const step of steps) {
+      seen.push(step && step.id)
+      if (step) pinned.add('t5') // stored by another path while the run goes on
+    }
+    expect(seen).toEqual(['t0', 't1', null, 't2', 't3', 't4', null, 't6'])
   })
 
   it('tolerates a library that is not a list', () => {
@@ -66,6 +78,20 @@ describe('download runner', () => {
     await Promise.resolve()
     interrupt(r)
     next()
+    expect(await run).toBe(1)
+    expect(done).toEqual(['a'])
+  })
+
+  it('lets the page breathe at a pause, and a stop during it ends the run', async () => {
+    const { r, done, next } = runner()
+    const run = r.start([null, ...jobs('a'), null, ...jobs('b')])
+    await Promise.resolve()
+    expect(done).toEqual([])
+    await new Promise((ok) => setTimeout(ok))
+    expect(done).toEqual(['a'])
+    next()
+    await Promise.resolve()
+    r.stop()
     expect(await run).toBe(1)
     expect(done).toEqual(['a'])
   })

@@ -24,20 +24,39 @@ export interface PlanInput {
  * chose to keep them), and with the setting on every track that is not pinned. A track
  * that was only played counts as not pinned: its copy is pinned without a new fetch.
  */
-export function downloadPlan({ tracks, autoDownload, isPinned, isOutdated }: PlanInput): DownloadJob[] {
+export function downloadPlan(input: PlanInput): DownloadJob[] {
   const jobs: DownloadJob[] = []
-  if (!Array.isArray(tracks)) return jobs
+  for (const step of planSteps(input)) if (step) jobs.push(step)
+  return jobs
+}
+
+/** Tracks looked at between two pauses of a run: a slice of a large library stays well under a frame. */
+export const PLAN_SLICE = 1000
+
+/**
+ * The same plan, worked out as a run goes: each job when the run gets to it, and `null`
+ * after every `slice` tracks looked at, where a run lets the page breathe. Pinned state is
+ * read when a track is reached, so tracks stored meanwhile are not fetched twice.
+ */
+export function* planSteps({ tracks, autoDownload, isPinned, isOutdated }: PlanInput, slice = PLAN_SLICE): Generator<DownloadJob | null> {
+  if (!Array.isArray(tracks)) return
+  let left = slice
   for (const track of tracks) {
+    if (--left === 0) {
+      left = slice
+      yield null
+    }
     const url = track?.audioUrl
     if (!url || typeof track.id !== 'string') continue
     if (isPinned(track.id)) {
-      if (isOutdated(track.id, url)) jobs.push({ id: track.id, url, kind: 'refresh' })
+      if (isOutdated(track.id, url)) yield { id: track.id, url, kind: 'refresh' }
     } else if (autoDownload) {
-      jobs.push({ id: track.id, url, kind: 'download' })
+      yield { id: track.id, url, kind: 'download' }
     }
   }
-  return jobs
 }
+
+const nextTask = () => new Promise<void>((ok) => setTimeout(ok, 0))
 
 export interface DownloadTarget {
   download(id: string, url: string): Promise<void>
@@ -52,12 +71,19 @@ export class DownloadRunner {
     private readonly isOnline: () => boolean,
   ) {}
 
-  /** Starts a run over `jobs`, superseding any earlier one. Resolves when it ends or stops. */
-  async start(jobs: readonly DownloadJob[]): Promise<number> {
+  /**
+   * Starts a run over `jobs`, superseding any earlier one; a `null` among them is a pause
+   * (see `planSteps`). Resolves when it ends or stops.
+   */
+  async start(jobs: Iterable<DownloadJob | null>): Promise<number> {
     const run = ++this.run
     let done = 0
     for (const job of jobs) {
       if (run !== this.run || !this.isOnline()) break
+      if (job === null) {
+        await nextTask()
+        continue
+      }
       try {
         if (job.kind === 'refresh') await this.target.refresh(job.id, job.url)
         else await this.target.download(job.id, job.url)

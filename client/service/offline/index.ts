@@ -12,7 +12,7 @@ export { AUDIO_INDEX_KEY, AUDIO_PINNED_KEY, AUDIO_SOURCES_KEY, PLAY_CACHE_LIMIT 
 export { WaitingChanges, WAITING_CHANGES_KEY } from './waitingChanges'
 export { Reachability } from './reachability'
 export { ChangeQueue, IDEMPOTENCY_HEADER } from './changeQueue'
-export { downloadPlan, DownloadRunner } from './autoDownload'
+export { downloadPlan, DownloadRunner, planSteps } from './autoDownload'
 
 let windowStore: AudioStore | null = null
 let windowReachability: Reachability | null = null

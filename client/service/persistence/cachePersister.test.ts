@@ -23,7 +23,7 @@ afterEach(() => {
 })
 
 /** A window: its own client and persister over the shared (fake) IndexedDB. */
-function openWindow(options: { now?: () => number; writeDelayMs?: number; tag?: string } = {}) {
+function openWindow(options: { now?: () => number; writeDelayMs?: number; tag?: string; deferredEntryChars?: number } = {}) {
   const client = createQueryClient()
   const store = new SnapshotStore(factory)
   const persister = new CachePersister(client, { store, writeDelayMs: 10, ...options })
@@ -61,6 +61,38 @@ describe('cache snapshot', () => {
     await b.persister.restore()
     expect(b.client.getQueryData(['tracks'])).toEqual(tracks)
     expect(b.client.getQueryData(['me'])).toEqual({ id: 'u1', username: 'newer' })
+  })
+
+  it('restores a large entry just after the first screen, and its query waits for it instead of loading', async () => {
+    const a = openWindow({ deferredEntryChars: 200 })
+    await a.persister.restore()
+    const library = Array.from({ length: 50 }, (_, i) => ({ id: `t${i}`, title: `Take ${i}` }))
+    a.client.setQueryData(['me'], { id: 'u1' }, { updatedAt: Date.now() - DAY })
+    a.client.setQueryData(['tracks'], library, { updatedAt: Date.now() - DAY })
+    await a.persister.flush()
+    // The stamp names the library, so the next start reads it only after its first screen.
+    const first = await new SnapshotStore(factory).readFirst()
+    expect(first?.entries.map((e) => e.hash)).toEqual(['["me"]'])
+    expect(first?.later).toEqual([{ hash: '["tracks"]', key: ['tracks'] }])
+
+    const b = openWindow({ deferredEntryChars: 200 })
+    await b.persister.restore()
+    expect(b.client.getQueryData(['me'])).toEqual({ id: 'u1' })
+    expect(b.client.getQueryData(['tracks'])).toBeUndefined()
+    const load = vi.fn(async () => [{ id: 'fresh' }])
+    const list = new QueryObserver(b.client, { queryKey: ['tracks'], queryFn: load })
+    const seen: unknown[] = []
+    const stop = list.subscribe((r) => seen.push(r.data))
+    expect(load).not.toHaveBeenCalled()
+
+    await b.persister.restoredFully()
+    expect(b.persister.restoreStats).toMatchObject({ entries: 1, deferred: 1 })
+    expect(seen[0]).toEqual(library)
+    // Stale, so it reloads as usual once restored (a screen passes its options again on render).
+    list.setOptions({ queryKey: ['tracks'], queryFn: load })
+    await vi.waitFor(() => expect(b.client.getQueryData(['tracks'])).toEqual([{ id: 'fresh' }]))
+    expect(load).toHaveBeenCalledTimes(1)
+    stop()
   })
 
   it('keeps the last good answer of an entry whose reloads fail, over several starts, and never stores a failure', async () => {

@@ -1,11 +1,17 @@
 import { hydrate, type Query, type QueryClient, type QueryCacheNotifyEvent } from '@tanstack/react-query'
 import { packPeaks, unpackPeaks } from './compactPeaks'
-import { SnapshotStore, type StoredEntry } from './snapshotStore'
+import { SnapshotStore, type SnapshotMeta, type StoredEntry } from './snapshotStore'
 
 export const SNAPSHOT_MAX_AGE_MS = 7 * 24 * 60 * 60 * 1000
 /** Bumped only when stored values stop matching what the program reads. */
 export const SNAPSHOT_VERSION_TAG = ''
 export const SNAPSHOT_WRITE_DELAY_MS = 1000
+/**
+ * Entries stored as longer text than this (a large library) are parsed just after the first
+ * screen is drawn instead of before it. Until then their queries wait: nothing loads them
+ * from the service before their saved answer is in.
+ */
+export const DEFERRED_ENTRY_CHARS = 256 * 1024
 const UNREADABLE = Symbol('unreadable record')
 
 export interface CachePersisterOptions {
@@ -14,6 +20,24 @@ export interface CachePersisterOptions {
   tag?: string
   writeDelayMs?: number
   now?: () => number
+  deferredEntryChars?: number
+}
+
+/**
+ * Once the first screen is drawn and the page has nothing more urgent to do; a window that
+ * draws no frames (hidden) goes on soon anyway.
+ */
+function afterFirstScreen(): Promise<void> {
+  return new Promise((ok) => {
+    if (typeof requestIdleCallback === 'function') return void requestIdleCallback(() => ok(), { timeout: 1000 })
+    const go = () => setTimeout(ok, 0)
+    if (typeof requestAnimationFrame !== 'function') return go()
+    const fallback = setTimeout(ok, 100)
+    requestAnimationFrame(() => {
+      clearTimeout(fallback)
+      go()
+    })
+  })
 }
 
 /**
@@ -73,8 +97,13 @@ export class CachePersister {
   private readonly tag: string
   private readonly writeDelayMs: number
   private readonly now: () => number
+  private readonly deferredEntryChars: number
 
   private restoring: Promise<void> | null = null
+  /** Entries stored as large text, named in the snapshot's stamp so a start reads them last. */
+  private large = new Map<string, readonly unknown[]>()
+  /** The large entries' restore, begun once the first screen is drawn. */
+  private restoringLarge: Promise<void> = Promise.resolve()
   private unsubscribe: (() => void) | null = null
   private dirty = new Set<string>()
   /**
@@ -92,7 +121,7 @@ export class CachePersister {
   /** Bumped by every clear; storage work begun for an older generation is dropped. */
   private generation = 0
   /** How the last restore went: entries restored and where the time went. */
-  restoreStats: { entries: number; readMs: number; parseMs: number } | null = null
+  restoreStats: { entries: number; readMs: number; parseMs: number; deferred: number; deferredParseMs: number } | null = null
 
   constructor(
     readonly client: QueryClient,
@@ -103,6 +132,7 @@ export class CachePersister {
     this.tag = options.tag ?? SNAPSHOT_VERSION_TAG
     this.writeDelayMs = options.writeDelayMs ?? SNAPSHOT_WRITE_DELAY_MS
     this.now = options.now ?? Date.now
+    this.deferredEntryChars = options.deferredEntryChars ?? DEFERRED_ENTRY_CHARS
   }
 
   /** Restores the snapshot once; later calls return the same promise. Never rejects. */
@@ -114,12 +144,17 @@ export class CachePersister {
     return this.restoring
   }
 
+  /** Resolves once every entry is restored, the large ones included. Never rejects. */
+  restoredFully(): Promise<void> {
+    return this.restore().then(() => this.restoringLarge)
+  }
+
   private async load(generation: number): Promise<void> {
     if (!this.store.available) return
     let snapshot
     const started = performance.now()
     try {
-      snapshot = await this.store.read()
+      snapshot = await this.store.readFirst()
     } catch {
       await this.store.destroy()
       return
@@ -134,23 +169,69 @@ export class CachePersister {
       return
     }
     const readMs = performance.now() - started
+    const now: StoredEntry[] = []
+    // Large entries: those the stamp names are not even read yet; older snapshots name none.
+    const later: StoredEntry[] = []
+    for (const entry of entries) {
+      const large = this.isLarge(entry)
+      ;(large ? later : now).push(entry)
+      if (large) this.large.set(entry.hash, entry.key)
+    }
+    for (const { hash, key } of snapshot.later) this.large.set(hash, key)
+    const waiting = [...later.map((e) => ({ hash: e.hash, key: e.key })), ...snapshot.later]
+    // The large entries' queries wait for their saved answers instead of loading.
+    for (const { key } of waiting) this.client.setQueryDefaults(key, { enabled: false })
+    const restored = this.parseEntries(now)
+    this.restoreStats = { entries: restored.length, readMs, parseMs: performance.now() - started - readMs, deferred: waiting.length, deferredParseMs: 0 }
+    this.hydrateEntries(restored, meta.time)
+    if (waiting.length === 0) return
+    this.restoringLarge = afterFirstScreen().then(async () => {
+      const unread = generation === this.generation ? await this.store.readEntries(snapshot.later.map((l) => l.hash)).catch(() => []) : []
+      const parsing = performance.now()
+      const large = generation === this.generation ? this.parseEntries([...later, ...unread]) : []
+      // Waiting is over either way: with the answer in, a stale one reloads as usual.
+      for (const { key } of waiting) this.client.setQueryDefaults(key, {})
+      // Cleared meanwhile: the entries belong to the member or workspace just left.
+      if (generation !== this.generation) return
+      if (this.restoreStats) this.restoreStats.deferredParseMs = performance.now() - parsing
+      this.hydrateEntries(large, meta.time)
+    })
+  }
+
+  private isLarge(entry: Pick<StoredEntry, 'json' | 'key'> | undefined): boolean {
+    return typeof entry?.json === 'string' && entry.json.length > this.deferredEntryChars && Array.isArray(entry.key)
+  }
+
+  private stamp(): SnapshotMeta {
+    return { time: this.now(), tag: this.tag, large: [...this.large].map(([hash, key]) => ({ hash, key })) }
+  }
+
+  /** Parses stored entries; an unreadable one is forgotten at the next write. */
+  private parseEntries(entries: readonly StoredEntry[]): { entry: StoredEntry; data: unknown }[] {
     const restored: { entry: StoredEntry; data: unknown }[] = []
     for (const entry of entries) {
       const data = parseEntry(entry)
       if (data !== undefined) restored.push({ entry, data })
       else if (entry && typeof entry.hash === 'string') {
-        // Unreadable record: forget it at the next write.
         this.written.set(entry.hash, UNREADABLE)
         this.dirty.add(entry.hash)
       }
     }
-    this.restoreStats = { entries: restored.length, readMs, parseMs: performance.now() - started - readMs }
+    return restored
+  }
+
+  /**
+   * Puts restored answers into the cache. An entry answered meanwhile (set by a change, or
+   * loaded) keeps the newer answer: hydrating never replaces newer data.
+   */
+  private hydrateEntries(restored: readonly { entry: StoredEntry; data: unknown }[], time: number): void {
+    if (restored.length === 0) return
     hydrate(this.client, {
       mutations: [],
       queries: restored.map(({ entry, data }) => ({
         queryHash: entry.hash,
         queryKey: entry.key,
-        dehydratedAt: meta.time,
+        dehydratedAt: time,
         state: {
           data,
           dataUpdatedAt: entry.updatedAt,
@@ -167,7 +248,15 @@ export class CachePersister {
         },
       })),
     })
-    for (const { entry, data } of restored) this.written.set(entry.hash, data)
+    for (const { entry, data } of restored) {
+      // Answered meanwhile: the cache holds the newer value, which the next write stores.
+      if (this.client.getQueryCache().get(entry.hash)?.state.data !== data) {
+        this.dirty.add(entry.hash)
+        if (this.unsubscribe) this.schedule()
+        continue
+      }
+      this.written.set(entry.hash, data)
+    }
   }
 
   private subscribe(): void {
@@ -241,11 +330,22 @@ export class CachePersister {
     return this.run(async () => {
       if (generation !== this.generation) return
       try {
-        await this.store.write(
-          puts.map(({ data: _data, ...entry }) => entry),
-          deletes,
-          { time: this.now(), tag: this.tag },
-        )
+        const large = new Map(this.large)
+        for (const entry of puts) {
+          if (this.isLarge(entry)) this.large.set(entry.hash, entry.key)
+          else this.large.delete(entry.hash)
+        }
+        for (const hash of deletes) this.large.delete(hash)
+        try {
+          await this.store.write(
+            puts.map(({ data: _data, ...entry }) => entry),
+            deletes,
+            this.stamp(),
+          )
+        } catch (error) {
+          this.large = large
+          throw error
+        }
         for (const entry of puts) this.written.set(entry.hash, entry.data)
         for (const hash of deletes) this.written.delete(hash)
       } catch {
@@ -272,6 +372,7 @@ export class CachePersister {
     }
     this.dirty.clear()
     this.written.clear()
+    this.large.clear()
     if (!this.store.available) return Promise.resolve()
     return this.run(async () => {
       try {

@@ -28,6 +28,8 @@ export interface StoredEntry {
 export interface SnapshotMeta {
   time: number
   tag: string
+  /** Entries too large to read before the first screen (see `readFirst`), with their keys. */
+  large?: { hash: string; key: readonly unknown[] }[]
 }
 
 export interface Snapshot {
@@ -99,6 +101,37 @@ export class SnapshotStore {
     ])
     if (!meta && entries.length === 0) return null
     return { meta: meta ?? null, entries }
+  }
+
+  /**
+   * The snapshot without the large entries its stamp names: those are read afterwards with
+   * `readEntries`, so the first screen does not wait on a large library's text.
+   */
+  async readFirst(): Promise<(Snapshot & { later: { hash: string; key: readonly unknown[] }[] }) | null> {
+    const db = await this.open()
+    const tx = db.transaction([ENTRIES, META], 'readonly')
+    const [meta, keys] = await Promise.all([
+      requestDone(tx.objectStore(META).get(META_KEY)) as Promise<SnapshotMeta | undefined>,
+      requestDone(tx.objectStore(ENTRIES).getAllKeys()),
+    ])
+    if (!meta && keys.length === 0) return null
+    const named = new Map((Array.isArray(meta?.large) ? meta.large : []).filter((l) => l && typeof l.hash === 'string' && Array.isArray(l.key)).map((l) => [l.hash, l]))
+    const later = keys.filter((k): k is string => typeof k === 'string' && named.has(k)).map((k) => named.get(k)!)
+    const first = later.length ? await this.readEntries(keys.filter((k) => !(typeof k === 'string' && named.has(k))) as string[]) : await this.readAll(db)
+    return { meta: meta ?? null, entries: first, later }
+  }
+
+  private async readAll(db: IDBDatabase): Promise<StoredEntry[]> {
+    return (await requestDone(db.transaction(ENTRIES, 'readonly').objectStore(ENTRIES).getAll())) as StoredEntry[]
+  }
+
+  /** The entries stored under these hashes; missing ones are left out. */
+  async readEntries(hashes: readonly string[]): Promise<StoredEntry[]> {
+    if (hashes.length === 0) return []
+    const db = await this.open()
+    const store = db.transaction(ENTRIES, 'readonly').objectStore(ENTRIES)
+    const found = await Promise.all(hashes.map((hash) => requestDone(store.get(hash)) as Promise<StoredEntry | undefined>))
+    return found.filter((entry): entry is StoredEntry => entry !== undefined)
   }
 
   /**

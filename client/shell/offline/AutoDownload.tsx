@@ -1,7 +1,7 @@
 import { useQuery } from '@tanstack/react-query'
 import { useEffect, useMemo } from 'react'
 import { queries } from '../../service'
-import { DownloadRunner, downloadPlan, getAudioStore } from '../../service/offline'
+import { DownloadRunner, getAudioStore, planSteps } from '../../service/offline'
 import { useOnline } from './useOffline'
 
 /**
@@ -22,7 +22,8 @@ export function AutoDownload() {
       runner.stop()
       return
     }
-    const jobs = downloadPlan({
+    // Worked out as the run goes, in slices, so a large library never holds up the page.
+    const jobs = planSteps({
       tracks: tracks.data,
       autoDownload,
       isPinned: (id) => store.isPinned(id),
