@@ -219,8 +219,7 @@ describe('shares', () => {
     const track = await stack.service.uploadTrack(erin.key, 'Low Tide')
     const w = await openAt(erin.key, '/settings')
     const openSharing = async () => {
-      const tab = w.page.getByRole('tab', { name: 'Sharing' }).or(w.page.getByRole('link', { name: 'Sharing', exact: true }))
-      if (await tab.count()) await tab.first().click()
+      await w.page.getByRole('navigation', { name: 'Settings sections' }).getByRole('button', { name: 'Sharing', exact: true }).click()
       return w.page.getByTestId('catalog-sleep')
     }
     let card = await openSharing()
