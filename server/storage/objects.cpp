@@ -102,6 +102,14 @@ bool ObjectStore::Writer::write(const char* data, size_t length) {
   if (failed_ || !file_) return false;
   if (std::fwrite(data, 1, length, file_) != length) failed_ = true;
   size_ += length;
+  // Start writing every few megabytes back to disk while the rest still arrives, so the sync
+  // before publishing has little left to wait for (an upload lands at disk speed, not at
+  // network time plus disk time).
+  constexpr uint64_t kWritebackStep = 8u << 20;
+  if (!failed_ && (size_ - length) / kWritebackStep != size_ / kWritebackStep) {
+    if (std::fflush(file_) != 0) failed_ = true;
+    else ::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
   return !failed_;
 }
 
