@@ -7,6 +7,7 @@
 #include "api/track_json.hpp"
 #include "domain/attempt_limiter.hpp"
 #include "domain/filter.hpp"
+#include "domain/library.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
 
@@ -547,7 +548,7 @@ std::optional<int64_t> shareTargetRow(Connection& db, const ShareRecord& s) {
   return id;
 }
 
-std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId) {
+std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId, LibraryCache* cache) {
   auto& st = db.prepare("SELECT owner_id, workspace_id, track_ids, is_smart, smart_rules FROM vaelos WHERE id = ?");
   st.bind(vaeloRowId);
   if (!st.step()) return {};
@@ -569,30 +570,8 @@ std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId) {
     return rows;
   }
   auto filter = LibraryFilter::fromJson(rules.is_object() ? rules : nlohmann::json::object());
-  auto& t = db.prepare(
-      "SELECT id, title, artist_name, tag_ids, status, is_explicit, bpm, camelot, clearance FROM tracks WHERE " VAELO_SCOPE_SQL
-      " ORDER BY added_at DESC, id DESC");
-  t.bind(scope.workspaceId, scope.workspaceId, scope.memberId);
-  while (t.step()) {
-    auto title = t.text(1), artist = t.text(2), status = t.text(4);
-    FilterTrack ft;
-    ft.title = title;
-    ft.artistName = artist;
-    ft.status = status;
-    auto tags = nlohmann::json::parse(t.view(3), nullptr, false);
-    if (tags.is_array())
-      for (auto& tag : tags)
-        if (tag.is_string()) ft.tagIds.push_back(tag);
-    ft.isExplicit = t.i64(5) != 0;
-    ft.bpm = t.optReal(6);
-    ft.camelot = t.optText(7);
-    if (!t.isNull(8)) {
-      auto c = nlohmann::json::parse(t.view(8), nullptr, false);
-      if (c.is_object() && c.contains("status") && c["status"].is_string()) ft.clearance = c["status"];
-    }
-    if (filter.matches(ft)) rows.push_back(t.i64(0));
-  }
-  return rows;
+  if (cache) return cache->of(db, scope.workspaceId, scope.memberId).matching(filter);
+  return LibraryRows::load(db, scope.workspaceId, scope.memberId).matching(filter);
 }
 
 std::vector<int64_t> shareTrackRows(Connection& db, const ShareRecord& s) {
