@@ -118,14 +118,18 @@ HttpServer::HttpServer(App& app, Router& router) : app_(app), router_(router) {
 std::optional<std::pair<int, std::string>> HttpServer::declaredLengthRefusal(const httplib::Request& req) const {
   auto count = req.get_header_value_count("Content-Length");
   if (count == 0) return std::nullopt;
-  auto length = req.get_header_value("Content-Length");
-  for (size_t i = 1; i < count; ++i)
-    if (req.get_header_value("Content-Length", i) != length)
-      return std::make_pair(400, std::string("The request has two different Content-Length headers."));
-  // Twenty digits and more do not fit in 64 bits.
-  if (!allDigits(length) || length.size() >= 20)
-    return std::make_pair(400, std::string("The Content-Length header must be a byte count."));
-  if (std::stoull(length) > kMaxPayloadBytes) return std::make_pair(413, std::string("The request body is too large."));
+  bool differ = false, tooLarge = false;
+  auto first = req.get_header_value("Content-Length");
+  for (size_t i = 0; i < count; ++i) {
+    auto length = req.get_header_value("Content-Length", i);
+    // Twenty digits and more do not fit in 64 bits.
+    if (!allDigits(length) || length.size() >= 20)
+      return std::make_pair(400, std::string("The Content-Length header must be a byte count."));
+    tooLarge = tooLarge || std::stoull(length) > kMaxPayloadBytes;
+    differ = differ || length != first;
+  }
+  if (tooLarge) return std::make_pair(413, std::string("The request body is too large."));
+  if (differ) return std::make_pair(400, std::string("The request has two different Content-Length headers."));
   return std::nullopt;
 }
 
