@@ -12,6 +12,7 @@
 #include "util/util.hpp"
 
 #include <regex>
+#include <unordered_map>
 
 namespace vaelo::server {
 
@@ -83,22 +84,41 @@ std::optional<std::string> usernameOf(Connection& db, std::optional<int64_t> id)
   return p->username ? *p->username : p->displayName;
 }
 
+// What a list of shares looks up once instead of once per row: the origin, and the names of
+// the few members a member's shares go between.
+struct ShareListMemo {
+  std::string origin;
+  std::unordered_map<int64_t, std::optional<std::string>> names;
+  std::optional<std::string> nameOf(Connection& db, std::optional<int64_t> id) {
+    if (!id) return std::nullopt;
+    auto it = names.find(*id);
+    if (it == names.end()) it = names.emplace(*id, usernameOf(db, id)).first;
+    return it->second;
+  }
+};
+
 nlohmann::json shareJson(Context& ctx, Connection& db, const ShareRecord& s, const std::string& createdAt,
-                         const std::optional<std::string>& lastViewedAt, std::optional<int64_t> followUpDays) {
+                         const std::optional<std::string>& lastViewedAt, std::optional<int64_t> followUpDays,
+                         ShareListMemo* memo = nullptr) {
+  ShareListMemo single;
+  if (!memo) {
+    single.origin = ctx.origin();
+    memo = &single;
+  }
   nlohmann::json target = nullptr;
   if (auto t = targetInfo(db, s.targetType, s.targetUid)) {
     target = {{"title", t->title}, {"cover", t->cover}};
-    if (t->artworkKey) target["artworkUrl"] = mediaUrl(ctx.app, ctx.origin(), *t->artworkKey);
+    if (t->artworkKey) target["artworkUrl"] = mediaUrl(ctx.app, memo->origin, *t->artworkKey);
   }
   auto opt = [](const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); };
   return {{"id", s.uid},
           {"slug", s.slug},
-          {"url", ctx.origin() + "/s/" + s.slug},
+          {"url", memo->origin + "/s/" + s.slug},
           {"targetType", s.targetType},
           {"targetId", s.targetUid},
           {"target", target},
-          {"sharedByUsername", opt(usernameOf(db, s.ownerId))},
-          {"sharedWithUsername", opt(usernameOf(db, s.recipientId))},
+          {"sharedByUsername", opt(memo->nameOf(db, s.ownerId))},
+          {"sharedWithUsername", opt(memo->nameOf(db, s.recipientId))},
           {"permission", s.permission},
           {"expiresAt", opt(s.expiresAt)},
           {"expired", s.expired()},
@@ -124,7 +144,9 @@ nlohmann::json shareList(Context& ctx, Connection& db, const std::string& where,
   std::vector<std::tuple<ShareRecord, std::string, std::optional<std::string>, std::optional<int64_t>>> rows;
   while (st.step()) rows.emplace_back(readShare(st), st.text(19), st.optText(20), st.optI64(21));
   auto list = nlohmann::json::array();
-  for (const auto& [s, created, viewed, followUp] : rows) list.push_back(shareJson(ctx, db, s, created, viewed, followUp));
+  ShareListMemo memo{ctx.origin(), {}};
+  for (const auto& [s, created, viewed, followUp] : rows)
+    list.push_back(shareJson(ctx, db, s, created, viewed, followUp, &memo));
   return list;
 }
 

@@ -93,8 +93,10 @@ HttpServer::HttpServer(App& app, Router& router) : app_(app), router_(router) {
   server_.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
     auto length = req.get_header_value("Content-Length");
     if (allDigits(length) && length.size() < 20 && std::stoull(length) > bodyLimit(req)) {
+      // The body of this refusal is filled in by the error handler: on this path the library
+      // writes only what went through it.
       applyCors(req, res);
-      sendError(res, 413, "The request body is too large.");
+      res.status = 413;
       return 413;
     }
     return 100;

@@ -27,6 +27,7 @@ struct RawReply {
   int status = 0;           // 0 when no answer came
   nlohmann::json body;      // null when the body was not JSON
   std::string head;         // status line and headers
+  std::string raw;          // everything after the headers
   bool reset = false;       // the connection was reset before an answer came
 };
 
@@ -99,7 +100,10 @@ RawReply exchange(int port, const std::string& request, const std::string& body 
   if (headEnd == std::string::npos || in.rfind("HTTP/1.1 ", 0) != 0) return reply;
   reply.status = std::stoi(in.substr(9, 3));
   reply.head = in.substr(0, headEnd);
-  reply.body = nlohmann::json::parse(in.substr(headEnd + 4), nullptr, false);
+  auto lengthAt = in.find("Content-Length: ");
+  size_t length = lengthAt < headEnd ? std::stoul(in.substr(lengthAt + 16)) : 0;
+  reply.raw = in.substr(headEnd + 4);
+  reply.body = nlohmann::json::parse(in.substr(headEnd + 4, length), nullptr, false);
   if (reply.body.is_discarded()) reply.body = nullptr;
   return reply;
 }
@@ -170,7 +174,7 @@ TEST_F(TransportTest, BodyOverTheLimitIsRefusedWith413WhetherOrNotTheClientAsksF
 
   auto asked = exchange(server.port(), post("/api/tags", headers + "Expect: 100-continue\r\n"), big, true);
   EXPECT_EQ(asked.status, 413) << asked.head;
-  EXPECT_TRUE(asked.body.is_object() && asked.body["error"].is_string());
+  EXPECT_TRUE(asked.body.is_object() && asked.body["error"].is_string()) << asked.head << "\n" << asked.raw.substr(0, 300);
 }
 
 TEST_F(TransportTest, ASecondServerOnATakenPortRefusesToStart) {
