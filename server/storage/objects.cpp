@@ -42,12 +42,16 @@ bool ObjectStore::isValidKey(std::string_view key) {
 std::string ObjectStore::memberKey(int64_t memberId, std::string_view clientKey) {
   if (!isValidKey(clientKey))
     throw HttpError(400, "That storage key is not allowed: use letters, digits, “-”, “_”, “.” and “/”.");
-  return "m" + std::to_string(memberId) + "/" + std::string(clientKey);
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string&&.
+  std::string key = "m";
+  key.append(std::to_string(memberId)).append("/").append(clientKey);
+  return key;
 }
 
 std::string ObjectStore::newKey(int64_t memberId, std::string_view prefix, std::string_view extension) {
-  std::string key = "m" + std::to_string(memberId) + "/" + std::string(prefix) + "/" + newUuid();
-  if (!extension.empty()) key += "." + std::string(extension);
+  std::string key = "m";
+  key.append(std::to_string(memberId)).append("/").append(prefix).append("/").append(newUuid());
+  if (!extension.empty()) key.append(".").append(extension);
   return key;
 }
 
