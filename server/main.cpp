@@ -13,11 +13,17 @@
 #include <build_settings.h>
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <netdb.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -69,7 +75,30 @@ bool parse(int argc, char** argv, Args& args) {
   return true;
 }
 
+// Why the address cannot be bound, asked again of the system (the HTTP library keeps it).
+std::string bindFailure(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+    return "the address cannot be resolved";
+  int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+  int yes = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  int error = fd >= 0 && ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 ? 0 : errno;
+  if (fd >= 0) ::close(fd);
+  ::freeaddrinfo(found);
+  if (error == EADDRINUSE) return "the port is already in use (is another vaelo-server running?)";
+  return error ? std::strerror(error) : "the system refused it";
+}
+
 int serve(Config config) {
+  // Long answers go out in pieces of a few hundred kilobytes, each copied once more by the HTTP
+  // library. With glibc's defaults every such buffer is a fresh mmap (or is trimmed away when
+  // freed), so each piece costs a page fault per 4 KB; kept in the arenas they are reused.
+  ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 16 << 20);
   // Signals are taken by one waiting thread, so stopping never runs inside a handler.
   sigset_t signals;
   sigemptyset(&signals);
@@ -94,12 +123,15 @@ int serve(Config config) {
   registerAllRoutes(router);
   HttpServer server(app, router);
   int port = -1;
-  for (int attempt = 0; attempt < 50 && port < 0; ++attempt) {
+  // A server that is just stopping may hold the port a moment longer; one that keeps running
+  // there owns it, and this one stops with the reason.
+  for (int attempt = 0; attempt < 5 && port < 0; ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     port = server.bind(app.config.listen, app.config.port);
-    if (port < 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a restart may hold the port
   }
   if (port < 0) {
-    std::cerr << "vaelo-server: cannot listen on " << app.config.listen << ":" << app.config.port << "\n";
+    std::cerr << "vaelo-server: cannot listen on " << app.config.listen << ":" << app.config.port << ": "
+              << bindFailure(app.config.listen, app.config.port) << "\n";
     return 1;
   }
   app.boundPort = port;

@@ -90,20 +90,26 @@ async function client(periods, endAt, samples, counts) {
   shared.destroy()
 }
 
-async function run(label, periods, seconds) {
+async function run(label, periods, seconds, clients = 100) {
   const samples = []
   const counts = {}
   const endAt = Date.now() + seconds * 1000
-  await Promise.all(Array.from({ length: 100 }, () => client(periods, endAt, samples, counts)))
+  await Promise.all(Array.from({ length: clients }, () => client(periods, endAt, samples, counts)))
   // Served = answered within the window; answers still in flight at its end count for latency only.
   const served = Object.values(counts).reduce((a, b) => a + b, 0)
+  const p99 = percentile(samples, 99)
   console.log(
     `${label}: ${served} requests answered in ${seconds} s = ${(served / seconds).toFixed(1)} req/s · ` +
-      `median ${median(samples).toFixed(2)} ms · p99 ${percentile(samples, 99).toFixed(2)} ms · ` +
+      `median ${median(samples).toFixed(2)} ms · p99 ${p99.toFixed(2)} ms · ` +
       Object.entries(counts).map(([k, v]) => `${k} ${v}`).join(', '),
   )
+  return p99
 }
 
-await run('100 clients polling (15 s / 5 s / 30 s) for 60 s', { conversations: 15000, conversation: 5000, unreadMessages: 30000 }, 60)
+const polling = { conversations: 15000, conversation: 5000, unreadMessages: 30000 }
+const p99s = []
+for (let i = 1; i <= 3; i++) p99s.push(await run(`100 clients polling (15 s / 5 s / 30 s) for 30 s, run ${i}`, polling, 30))
+const pollP99 = median(p99s)
+console.log(`polling p99, median of three runs: ${pollP99.toFixed(2)} ms, ${(pollP99 / 20).toFixed(2)}× the 20 ms anchor`)
 await run('100 clients without pauses for 10 s', { conversations: 0, conversation: 0, unreadMessages: 0 }, 10)
 shared.destroy()

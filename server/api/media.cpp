@@ -5,6 +5,7 @@
 #include "http/error.hpp"
 #include "util/util.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <memory>
 
@@ -91,6 +92,8 @@ void serveObject(Context& ctx) {
                                           "/" + std::to_string(*size));
       break;
     case RangeKind::None:
+      // A range that was read only in part ("bytes=5-1") leaves nothing of itself behind.
+      range = ByteRange{0, *size ? *size - 1 : 0};
       res.status = 200;
       break;
   }
@@ -112,8 +115,11 @@ void storeObject(Context& ctx) {
   if (!ctx.app.presigner.verify("put", key, ctx.query("exp").value_or(""), "", ctx.query("sig").value_or(""),
                                 nowUnix()))
     throw HttpError(403, "This upload address has expired or is not valid.");
+  // The server refuses lengths that are not byte counts before any route runs.
   auto declared = ctx.req.get_header_value("Content-Length");
-  if (!declared.empty() && declared.size() < 20 && std::stoull(declared) > kMaxUploadBytes)
+  uint64_t declaredBytes = 0;
+  auto [end, ec] = std::from_chars(declared.data(), declared.data() + declared.size(), declaredBytes);
+  if (ec == std::errc() && end == declared.data() + declared.size() && declaredBytes > kMaxUploadBytes)
     throw HttpError(413, "The upload is too large (2 GiB at most).");
   auto writer = ctx.app.objects.create();
   bool tooLarge = false, diskFailed = false;

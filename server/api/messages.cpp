@@ -116,7 +116,7 @@ struct RawAttachment {
   bool reshare;
 };
 
-nlohmann::json attachmentJson(Connection& db, const Viewer& v, const RawAttachment& a) {
+nlohmann::json attachmentJson(Connection& db, const Viewer& v, const RawAttachment& a, LibraryCache& libraries) {
   const auto& kind = a.kind;
   nlohmann::json out = {{"id", a.uid}, {"kind", kind}, {"expired", false}};
   auto now = nowIso();
@@ -165,7 +165,7 @@ nlohmann::json attachmentJson(Connection& db, const Viewer& v, const RawAttachme
         auto slug = s.text(0);
         auto vaeloRow = s.i64(5);
         s.reset();
-        vaelo["trackCount"] = vaeloTrackRows(db, vaeloRow).size();
+        vaelo["trackCount"] = vaeloTrackRows(db, vaeloRow, &libraries).size();
         if (!expired) vaelo["slug"] = slug;
         out["vaelo"] = std::move(vaelo);
       } else {
@@ -208,7 +208,8 @@ nlohmann::json threadJson(Connection& db, const Viewer& v, const Conversation& c
     while (st.step())
       raws.push_back({st.i64(9), st.text(0), st.text(1), st.optI64(2), st.optI64(3), st.optText(4), st.optText(5),
                       st.i64(6), st.optText(7), st.i64(8) != 0});
-    for (const auto& r : raws) attachments[r.message].push_back(attachmentJson(db, v, r));
+    LibraryCache libraries;  // smart vaelos over one library load it once
+    for (const auto& r : raws) attachments[r.message].push_back(attachmentJson(db, v, r, libraries));
   }
   auto list = nlohmann::json::array();
   auto& st = db.prepare(

@@ -7,10 +7,12 @@
 #include "api/track_json.hpp"
 #include "domain/attempt_limiter.hpp"
 #include "domain/filter.hpp"
+#include "domain/library.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
 
 #include <regex>
+#include <unordered_map>
 
 namespace vaelo::server {
 
@@ -82,22 +84,41 @@ std::optional<std::string> usernameOf(Connection& db, std::optional<int64_t> id)
   return p->username ? *p->username : p->displayName;
 }
 
+// What a list of shares looks up once instead of once per row: the origin, and the names of
+// the few members a member's shares go between.
+struct ShareListMemo {
+  std::string origin;
+  std::unordered_map<int64_t, std::optional<std::string>> names;
+  std::optional<std::string> nameOf(Connection& db, std::optional<int64_t> id) {
+    if (!id) return std::nullopt;
+    auto it = names.find(*id);
+    if (it == names.end()) it = names.emplace(*id, usernameOf(db, id)).first;
+    return it->second;
+  }
+};
+
 nlohmann::json shareJson(Context& ctx, Connection& db, const ShareRecord& s, const std::string& createdAt,
-                         const std::optional<std::string>& lastViewedAt, std::optional<int64_t> followUpDays) {
+                         const std::optional<std::string>& lastViewedAt, std::optional<int64_t> followUpDays,
+                         ShareListMemo* memo = nullptr) {
+  ShareListMemo single;
+  if (!memo) {
+    single.origin = ctx.origin();
+    memo = &single;
+  }
   nlohmann::json target = nullptr;
   if (auto t = targetInfo(db, s.targetType, s.targetUid)) {
     target = {{"title", t->title}, {"cover", t->cover}};
-    if (t->artworkKey) target["artworkUrl"] = mediaUrl(ctx.app, ctx.origin(), *t->artworkKey);
+    if (t->artworkKey) target["artworkUrl"] = mediaUrl(ctx.app, memo->origin, *t->artworkKey);
   }
   auto opt = [](const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); };
   return {{"id", s.uid},
           {"slug", s.slug},
-          {"url", ctx.origin() + "/s/" + s.slug},
+          {"url", memo->origin + "/s/" + s.slug},
           {"targetType", s.targetType},
           {"targetId", s.targetUid},
           {"target", target},
-          {"sharedByUsername", opt(usernameOf(db, s.ownerId))},
-          {"sharedWithUsername", opt(usernameOf(db, s.recipientId))},
+          {"sharedByUsername", opt(memo->nameOf(db, s.ownerId))},
+          {"sharedWithUsername", opt(memo->nameOf(db, s.recipientId))},
           {"permission", s.permission},
           {"expiresAt", opt(s.expiresAt)},
           {"expired", s.expired()},
@@ -123,7 +144,9 @@ nlohmann::json shareList(Context& ctx, Connection& db, const std::string& where,
   std::vector<std::tuple<ShareRecord, std::string, std::optional<std::string>, std::optional<int64_t>>> rows;
   while (st.step()) rows.emplace_back(readShare(st), st.text(19), st.optText(20), st.optI64(21));
   auto list = nlohmann::json::array();
-  for (const auto& [s, created, viewed, followUp] : rows) list.push_back(shareJson(ctx, db, s, created, viewed, followUp));
+  ShareListMemo memo{ctx.origin(), {}};
+  for (const auto& [s, created, viewed, followUp] : rows)
+    list.push_back(shareJson(ctx, db, s, created, viewed, followUp, &memo));
   return list;
 }
 
@@ -547,7 +570,7 @@ std::optional<int64_t> shareTargetRow(Connection& db, const ShareRecord& s) {
   return id;
 }
 
-std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId) {
+std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId, LibraryCache* cache) {
   auto& st = db.prepare("SELECT owner_id, workspace_id, track_ids, is_smart, smart_rules FROM vaelos WHERE id = ?");
   st.bind(vaeloRowId);
   if (!st.step()) return {};
@@ -569,30 +592,8 @@ std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId) {
     return rows;
   }
   auto filter = LibraryFilter::fromJson(rules.is_object() ? rules : nlohmann::json::object());
-  auto& t = db.prepare(
-      "SELECT id, title, artist_name, tag_ids, status, is_explicit, bpm, camelot, clearance FROM tracks WHERE " VAELO_SCOPE_SQL
-      " ORDER BY added_at DESC, id DESC");
-  t.bind(scope.workspaceId, scope.workspaceId, scope.memberId);
-  while (t.step()) {
-    auto title = t.text(1), artist = t.text(2), status = t.text(4);
-    FilterTrack ft;
-    ft.title = title;
-    ft.artistName = artist;
-    ft.status = status;
-    auto tags = nlohmann::json::parse(t.view(3), nullptr, false);
-    if (tags.is_array())
-      for (auto& tag : tags)
-        if (tag.is_string()) ft.tagIds.push_back(tag);
-    ft.isExplicit = t.i64(5) != 0;
-    ft.bpm = t.optReal(6);
-    ft.camelot = t.optText(7);
-    if (!t.isNull(8)) {
-      auto c = nlohmann::json::parse(t.view(8), nullptr, false);
-      if (c.is_object() && c.contains("status") && c["status"].is_string()) ft.clearance = c["status"];
-    }
-    if (filter.matches(ft)) rows.push_back(t.i64(0));
-  }
-  return rows;
+  if (cache) return cache->of(db, scope.workspaceId, scope.memberId).matching(filter);
+  return LibraryRows::load(db, scope.workspaceId, scope.memberId).matching(filter);
 }
 
 std::vector<int64_t> shareTrackRows(Connection& db, const ShareRecord& s) {

@@ -5,6 +5,7 @@
 // feed post be listened to. All of them open through the landing page "/s/<slug>".
 #include "api/access.hpp"
 #include "app.hpp"
+#include "domain/library.hpp"
 #include "http/error.hpp"
 #include "store/db.hpp"
 
@@ -65,8 +66,9 @@ std::pair<int64_t, std::string> insertShare(Connection& db, const NewShare& shar
 std::optional<int64_t> shareTargetRow(Connection& db, const ShareRecord& share);
 // The tracks the share gives access to (one for a track, the vaelo's tracks in order).
 std::vector<int64_t> shareTrackRows(Connection& db, const ShareRecord& share);
-// The tracks of a vaelo as its owner sees them (manual order, or a smart vaelo's matches).
-std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId);
+// The tracks of a vaelo as its owner sees them (manual order, or a smart vaelo's matches); a
+// request that reads several vaelos passes one cache so each library is loaded once.
+std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId, LibraryCache* cache = nullptr);
 
 // Records the visitor; false when the link's people limit is already reached by others.
 bool admitVisitor(Connection& db, const ShareRecord& share, const std::string& visitor);

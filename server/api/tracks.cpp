@@ -5,6 +5,7 @@
 #include "api/routes.hpp"
 #include "api/track_fields.hpp"
 #include "api/track_json.hpp"
+#include "api/track_list.hpp"
 #include "domain/camelot.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
@@ -18,13 +19,17 @@ namespace {
 
 void listTracks(Context& ctx) {
   auto scope = scopeOf(ctx);
-  auto db = ctx.app.db.lease();
-  auto origin = ctx.origin();
-  auto alternates = alternatesByTrack(*db, ctx.app, origin, scope, std::nullopt);
-  auto& st = db->prepare("SELECT " VAELO_TRACK_COLUMNS " FROM tracks t WHERE " VAELO_SCOPE_SQL
-                         " ORDER BY t.added_at DESC, t.id DESC");
-  st.bind(scope.workspaceId, scope.workspaceId, scope.memberId);
-  ctx.sendJsonText(trackListAnswer(st, ctx.app, origin, alternates));
+  // One plain condition per kind of scope, so SQLite walks an index in library order instead of
+  // sorting every row (peaks included) of a 50,000-track library in a temporary tree.
+  if (scope.workspaceId)
+    return streamTrackList(ctx, scope,
+                           "SELECT " VAELO_TRACK_COLUMNS " FROM tracks t WHERE t.workspace_id = ?"
+                           " ORDER BY t.added_at DESC, t.id DESC",
+                           [&](Statement& st) { st.bind(*scope.workspaceId); });
+  streamTrackList(ctx, scope,
+                  "SELECT " VAELO_TRACK_COLUMNS " FROM tracks t WHERE t.owner_id = ? AND t.workspace_id IS NULL"
+                  " ORDER BY t.added_at DESC, t.id DESC",
+                  [&](Statement& st) { st.bind(scope.memberId); });
 }
 
 void getTrack(Context& ctx) {

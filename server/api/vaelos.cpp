@@ -9,11 +9,11 @@
 #include "api/track_fields.hpp"
 #include "api/track_json.hpp"
 #include "domain/filter.hpp"
+#include "domain/library.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <set>
 
 namespace vaelo::server {
@@ -24,50 +24,19 @@ constexpr const char* kVaeloSelect =
     "SELECT id, uid, name, artist, kind, track_ids, is_smart, smart_rules, cover, artwork_key, folder, tag_ids, "
     "release_info, updated_at, created_at FROM vaelos WHERE " VAELO_SCOPE_SQL;
 
-// The library of a scope, loaded once per request for smart vaelos.
+// The library of a scope, loaded once per request and only when a smart vaelo needs it.
 class Library {
  public:
   Library(Connection& db, const Scope& scope) : db_(db), scope_(scope) {}
-  const std::vector<std::pair<std::string, FilterTrack>>& tracks() {
-    if (loaded_) return rows_;
-    loaded_ = true;
-    auto& st = db_.prepare(
-        "SELECT uid, title, artist_name, tag_ids, status, is_explicit, bpm, camelot, clearance FROM tracks WHERE " VAELO_SCOPE_SQL
-        " ORDER BY added_at DESC, id DESC");
-    st.bind(scope_.workspaceId, scope_.workspaceId, scope_.memberId);
-    while (st.step()) {
-      auto& [uid, t] = rows_.emplace_back();
-      uid = st.text(0);
-      texts_.push_back(st.text(1));
-      texts_.push_back(st.text(2));
-      auto tags = nlohmann::json::parse(st.view(3), nullptr, false);
-      if (tags.is_array())
-        for (auto& tag : tags)
-          if (tag.is_string()) t.tagIds.push_back(tag);
-      statuses_.push_back(st.text(4));
-      t.isExplicit = st.i64(5) != 0;
-      t.bpm = st.optReal(6);
-      t.camelot = st.optText(7);
-      if (!st.isNull(8)) {
-        auto c = nlohmann::json::parse(st.view(8), nullptr, false);
-        if (c.is_object() && c.contains("status") && c["status"].is_string()) t.clearance = c["status"];
-      }
-    }
-    // Views into stable storage (the deques above never move their elements).
-    for (size_t i = 0; i < rows_.size(); ++i) {
-      rows_[i].second.title = texts_[2 * i];
-      rows_[i].second.artistName = texts_[2 * i + 1];
-      rows_[i].second.status = statuses_[i];
-    }
-    return rows_;
+  const LibraryRows& rows() {
+    if (!rows_) rows_ = LibraryRows::load(db_, scope_.workspaceId, scope_.memberId);
+    return *rows_;
   }
 
  private:
   Connection& db_;
   Scope scope_;
-  bool loaded_ = false;
-  std::vector<std::pair<std::string, FilterTrack>> rows_;
-  std::deque<std::string> texts_, statuses_;
+  std::optional<LibraryRows> rows_;
 };
 
 nlohmann::json vaeloJson(App& app, const std::string& origin, const Statement& st, Library& library) {
@@ -90,8 +59,8 @@ nlohmann::json vaeloJson(App& app, const std::string& origin, const Statement& s
     v["smartRules"] = rules;
     auto filter = LibraryFilter::fromJson(rules);
     auto ids = nlohmann::json::array();
-    for (const auto& [uid, track] : library.tracks())
-      if (filter.matches(track)) ids.push_back(uid);
+    for (const auto& row : library.rows().rows())
+      if (filter.matches(row.track)) ids.push_back(row.uid);
     v["trackIds"] = std::move(ids);
   } else {
     v["trackIds"] = nlohmann::json::parse(st.view(5));

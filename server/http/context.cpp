@@ -46,6 +46,11 @@ bool Context::isMultipart() const {
   return req.get_header_value("Content-Type").rfind("multipart/form-data", 0) == 0;
 }
 
+namespace {
+// How much of a body over its limit is still read (and dropped) so the refusal reaches the client.
+constexpr uint64_t kMaxDrainedBytes = 256u << 20;
+}  // namespace
+
 void Context::loadBody(bool allowMultipart) {
   if (!reader_) return;
   if (isMultipart()) {
@@ -54,13 +59,18 @@ void Context::loadBody(bool allowMultipart) {
     return;
   }
   bool tooLarge = false;
+  uint64_t discarded = 0;
   (*reader_)([&](const char* data, size_t length) {
-    if (rawBody_.size() + length > kMaxJsonBody) {
-      tooLarge = true;
-      return false;
+    if (!tooLarge && rawBody_.size() + length <= kMaxJsonBody) {
+      rawBody_.append(data, length);
+      return true;
     }
-    rawBody_.append(data, length);
-    return true;
+    // Read the rest and drop it: a client that sends its body without asking first only sees
+    // the 413 if the connection is not closed under it. A body far over the bound is cut off.
+    tooLarge = true;
+    rawBody_.clear();
+    discarded += length;
+    return discarded <= kMaxDrainedBytes;
   });
   if (tooLarge) throw HttpError(413, "The request body is too large (16 MiB at most).");
 }

@@ -42,12 +42,16 @@ bool ObjectStore::isValidKey(std::string_view key) {
 std::string ObjectStore::memberKey(int64_t memberId, std::string_view clientKey) {
   if (!isValidKey(clientKey))
     throw HttpError(400, "That storage key is not allowed: use letters, digits, “-”, “_”, “.” and “/”.");
-  return "m" + std::to_string(memberId) + "/" + std::string(clientKey);
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string&&.
+  std::string key = "m";
+  key.append(std::to_string(memberId)).append("/").append(clientKey);
+  return key;
 }
 
 std::string ObjectStore::newKey(int64_t memberId, std::string_view prefix, std::string_view extension) {
-  std::string key = "m" + std::to_string(memberId) + "/" + std::string(prefix) + "/" + newUuid();
-  if (!extension.empty()) key += "." + std::string(extension);
+  std::string key = "m";
+  key.append(std::to_string(memberId)).append("/").append(prefix).append("/").append(newUuid());
+  if (!extension.empty()) key.append(".").append(extension);
   return key;
 }
 
@@ -102,6 +106,14 @@ bool ObjectStore::Writer::write(const char* data, size_t length) {
   if (failed_ || !file_) return false;
   if (std::fwrite(data, 1, length, file_) != length) failed_ = true;
   size_ += length;
+  // Start writing every few megabytes back to disk while the rest still arrives, so the sync
+  // before publishing has little left to wait for (an upload lands at disk speed, not at
+  // network time plus disk time).
+  constexpr uint64_t kWritebackStep = 8u << 20;
+  if (!failed_ && (size_ - length) / kWritebackStep != size_ / kWritebackStep) {
+    if (std::fflush(file_) != 0) failed_ = true;
+    else ::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
   return !failed_;
 }
 

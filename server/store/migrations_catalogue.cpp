@@ -175,6 +175,9 @@ CREATE TABLE feedback (
   created_at TEXT NOT NULL
 );
 )SQL"},
+      {3, "tracks of a workspace in library order", R"SQL(
+CREATE INDEX tracks_workspace ON tracks(workspace_id, added_at DESC, id DESC);
+)SQL"},
   };
 }
 

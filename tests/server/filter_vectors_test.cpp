@@ -1,6 +1,7 @@
 // The shared case tables run straight against the filter and the Camelot table.
 #include "domain/camelot.hpp"
 #include "domain/filter.hpp"
+#include "domain/library.hpp"
 #include "harness.hpp"
 
 #include <gtest/gtest.h>
@@ -23,29 +24,27 @@ std::optional<std::string> optText(const nlohmann::json& v) {
 TEST(FilterVectors, EveryCaseKeepsExactlyTheExpectedTracks) {
   auto vectors = readVectors("library-filter.json");
   ASSERT_TRUE(vectors["about"].is_string());
-  std::vector<std::pair<std::string, FilterTrack>> tracks;
-  std::vector<std::unique_ptr<std::string>> texts;
+  LibraryRows library;  // the loader smart vaelos read through, filled from the shared records
   for (const auto& t : vectors["tracks"]) {
-    FilterTrack f;
-    texts.push_back(std::make_unique<std::string>(t["title"].get<std::string>()));
-    f.title = *texts.back();
-    texts.push_back(std::make_unique<std::string>(t["artistName"].get<std::string>()));
-    f.artistName = *texts.back();
-    texts.push_back(std::make_unique<std::string>(t["status"].get<std::string>()));
-    f.status = *texts.back();
+    LibraryRows::Row row;
+    row.uid = t["id"].get<std::string>();
+    row.title = t["title"].get<std::string>();
+    row.artistName = t["artistName"].get<std::string>();
+    row.status = t["status"].get<std::string>();
+    auto& f = row.track;
     for (const auto& id : t["tagIds"]) f.tagIds.push_back(id.get<std::string>());
     f.isExplicit = t["isExplicit"];
     if (!t["analysis"]["bpm"].is_null()) f.bpm = t["analysis"]["bpm"].get<double>();
     f.camelot = camelotFor(optText(t["analysis"]["key"]), optText(t["analysis"]["scale"]));
     EXPECT_EQ(f.camelot, optText(t["analysis"]["camelot"])) << t["id"];
     if (t.contains("clearance")) f.clearance = t["clearance"]["status"].get<std::string>();
-    tracks.emplace_back(t["id"].get<std::string>(), f);
+    row.id = static_cast<int64_t>(library.rows().size());
+    library.add(std::move(row));
   }
   for (const auto& c : vectors["cases"]) {
     auto filter = LibraryFilter::fromJson(c["filter"]);
     std::vector<std::string> got;
-    for (const auto& [id, track] : tracks)
-      if (filter.matches(track)) got.push_back(id);
+    for (auto index : library.matching(filter)) got.push_back(library.rows()[static_cast<size_t>(index)].uid);
     EXPECT_EQ(nlohmann::json(got), c["expect"]) << c["name"];
   }
 }
