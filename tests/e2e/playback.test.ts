@@ -108,7 +108,7 @@ describe('player in the page', () => {
     await page.getByTestId('page').getByText('Alpha', { exact: true }).dblclick()
     await poll(() => title(page)).toBe('Alpha')
     await poll(() => title(page)).toBe('Charlie')
-    await poll(() => page.getByRole('button', { name: 'Play', exact: true }).isVisible()).toBe(true)
+    await poll(() => bar(page).getByRole('button', { name: 'Play', exact: true }).isVisible()).toBe(true)
     expect(await element(page)).toMatchObject({ time: 0, paused: true })
     expect(await page.getByTestId('elapsed').textContent()).toBe('0:00')
     for (const t of ['Alpha', 'Bravo', 'Charlie']) await poll(() => plays(keys.trio!, ids[t]!)).toBe(1)
