@@ -4,7 +4,7 @@ import { spawn, spawnSync } from 'node:child_process'
 import { existsSync, rmSync } from 'node:fs'
 import { join, resolve } from 'node:path'
 import { loadBuildSettings } from '../../scripts/build-settings.js'
-import { launchChromium, root, serveFiles, viteBuild, workDir } from '../lib/browser.mjs'
+import { launchChromium, root, serveFiles, viteBuild, whatsNewVersion, workDir } from '../lib/browser.mjs'
 
 const buildDir = resolve(root, process.env.VAELO_BUILD_DIR ?? 'build')
 const server = join(buildDir, 'server', 'vaelo-server')
@@ -58,8 +58,12 @@ async function main() {
     if (!res.ok) throw new Error(`${method} ${path} → ${res.status} ${await res.text()}`)
     return res.json()
   }
-  for (const who of ['alice', 'bob'])
+  for (const who of ['alice', 'bob']) {
     await call(who, 'POST', '/api/auth/onboarding', { username: who, displayName: who[0].toUpperCase() + who.slice(1), avatarColor: '#46553f', tosAccepted: true })
+    // Past the welcome wizard, as a member who has used the app before: its dialog would
+    // cover the conversation list.
+    await call(who, 'PATCH', '/api/me', { settings: { workspacePrompted: true } })
+  }
 
   const seeding = Date.now()
   const vaelos = []
@@ -90,10 +94,11 @@ async function main() {
   })
   const page = await context.newPage()
   await page.goto(docsOrigin)
-  await page.evaluate((k) => {
+  await page.evaluate(([k, seen]) => {
     localStorage.setItem('vaelo-desktop-key', k)
+    localStorage.setItem('vaelo-whatsnew', seen)
     location.hash = '#/messages'
-  }, keys.bob)
+  }, [keys.bob, whatsNewVersion()])
   await page.reload()
   await page.getByTestId('conversation-row').first().waitFor({ timeout: 60_000 })
   const cdp = await context.newCDPSession(page)

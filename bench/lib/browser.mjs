@@ -158,6 +158,14 @@ export async function finish({ browser, server, work }) {
   rmSync(work, { recursive: true, force: true })
 }
 
+/** The release the what's-new announcement is about; a page that has seen it shows no dialog. */
+export function whatsNewVersion() {
+  const source = readFileSync(join(root, 'client/shell/onboarding/visibility.ts'), 'utf8')
+  const version = /WHATS_NEW_VERSION = '([^']+)'/.exec(source)?.[1]
+  if (!version) throw new Error('no WHATS_NEW_VERSION in client/shell/onboarding/visibility.ts')
+  return version
+}
+
 const CHROMIUM = process.env.CHROMIUM ?? '/usr/bin/chromium'
 const BASE_FLAGS = ['--no-sandbox', '--disable-gpu']
 
