@@ -2,82 +2,28 @@
 // Figures: microseconds per `atmos_position` round trip with an empty slot and with a playing
 // player, the same for `host.version` (the channel's cheapest built-in answer) as the
 // reference, and the share of the 250 ms poll interval one call costs.
-import { spawn, execFileSync } from 'node:child_process'
+import { execFileSync } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
-import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import { freePort, sleep, startDriver, until, windowEnv } from '../lib/window.mjs'
 
 const CALLS = 10_000
 const RUNS = 3
 const binary = process.env.VAELO_HOST_BINARY
 
-const freePort = () =>
-  new Promise((resolve, reject) => {
-    const server = createServer()
-    server.once('error', reject)
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address()
-      server.close(() => resolve(port))
-    })
-  })
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
 const home = mkdtempSync(join(tmpdir(), 'vaelo-bridge-bench-'))
 const tone = join(home, 'tone.wav')
 execFileSync('sox', ['-n', '-r', '44100', '-c', '2', tone, 'synth', '60', 'sine', '440'])
 
-const driverPort = await freePort()
 const documentPort = await freePort()
-const env = {
-  ...process.env,
-  WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-  VAELO_AUDIO_SINK: 'fakesink',
-  XDG_CONFIG_HOME: join(home, 'config'),
-  XDG_DATA_HOME: join(home, 'data'),
-  XDG_CACHE_HOME: join(home, 'cache'),
-}
-const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { env, stdio: 'ignore' })
-const base = `http://127.0.0.1:${driverPort}`
+const driver = await startDriver(windowEnv(home, { VAELO_AUDIO_SINK: 'fakesink' }))
 
-async function wd(method, path, body) {
-  const res = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body ? JSON.stringify(body) : undefined,
-  })
-  const json = await res.json()
-  if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`)
-  return json.value
-}
-
-let session
 try {
-  for (let i = 0; ; i++) {
-    try {
-      await wd('GET', '/status')
-      break
-    } catch (e) {
-      if (i > 100) throw e
-      await sleep(100)
-    }
-  }
-  session = (
-    await wd('POST', '/session', {
-      capabilities: {
-        alwaysMatch: {
-          'webkitgtk:browserOptions': { binary, args: ['--automation', '--port', String(documentPort)] },
-        },
-      },
-    })
-  ).sessionId
-  const run = (script, args = []) => wd('POST', `/session/${session}/execute/async`, { script, args })
-
-  for (let i = 0; !(await run('arguments[0](!!window.vaeloHost)')); i++) {
-    if (i > 100) throw new Error('the page never offered the host bridge')
-    await sleep(100)
-  }
-  await wd('POST', `/session/${session}/timeouts`, { script: 600_000 })
+  const { session, run } = await driver.open(binary, documentPort)
+  await until(run, 'arguments[0](!!window.vaeloHost)', 'the page never offered the host bridge')
+  await driver.wd('POST', `/session/${session}/timeouts`, { script: 600_000 })
 
   // Times `count` sequential calls of one command from the page, in microseconds per call.
   const timeCalls = (name, count) =>
@@ -129,7 +75,6 @@ try {
   console.log(`  atmos_position, playing player     ${f(playing)} µs/call  (${(playing / version).toFixed(2)}× reference; position read ${Number(position).toFixed(2)} s)`)
   console.log(`  one poll's share of the 250 ms interval: ${((playing / 250_000) * 100).toFixed(3)} %`)
 } finally {
-  if (session) await wd('DELETE', `/session/${session}`).catch(() => {})
-  driver.kill()
+  await driver.close()
   rmSync(home, { recursive: true, force: true })
 }

@@ -1,76 +1,24 @@
 // Cache benchmark: how fast the window shows the shell from a restored snapshot of 10,000
 // and 50,000 tracks (200 peaks each) against an empty cache, how much the snapshot takes,
 // and what one snapshot write costs after a small change with 50,000 tracks cached.
-import { spawnSync } from 'node:child_process'
-import { createServer } from 'node:http'
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { extname, join, normalize, resolve } from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { chromium } from 'playwright-core'
+import { mkdtempSync, rmSync } from 'node:fs'
+import { join } from 'node:path'
 import { loadBuildSettings } from '../../scripts/build-settings.js'
+import { benchMember, emptyAnswer, launchPersistent, median, routeService, serveInterfaceAndPage, workDir } from '../lib/browser.mjs'
 
-const root = fileURLToPath(new URL('../..', import.meta.url))
 const settings = loadBuildSettings()
-const work = mkdtempSync(join(tmpdir(), 'vaelo-cache-bench-'))
+const work = workDir('cache')
 const RUNS = Number(process.env.CACHE_BENCH_RUNS ?? 5)
 const SHELL_TEXT = 'Search tracks, vaelos, people'
 
-function build(label, args, env) {
-  const result = spawnSync('npx', ['vite', 'build', ...args], { cwd: root, env: { ...process.env, ...env }, encoding: 'utf8' })
-  if (result.status !== 0) {
-    process.stderr.write(result.stdout + result.stderr)
-    throw new Error(`building ${label} failed`)
-  }
-}
-
-function interfaceDir() {
-  const built = process.env.VAELO_BUILD_DIR && join(process.env.VAELO_BUILD_DIR, 'ui-dist')
-  if (built && existsSync(join(built, 'index.html'))) return built
-  const out = join(work, 'ui')
-  build('the interface', [], { VAELO_UI_OUT: out })
-  return out
-}
-
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.wasm': 'application/wasm', '.png': 'image/png', '.woff2': 'font/woff2' }
-
-function serve(uiDir, benchDir) {
-  const server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname)
-    const [base, rest] = path.startsWith('/bench/') ? [benchDir, path.slice(7)] : [uiDir, path.slice(1)]
-    let file = resolve(base, normalize(rest || 'index.html'))
-    if (!file.startsWith(base)) return res.writeHead(403).end()
-    if (existsSync(file) && statSync(file).isDirectory()) file = join(file, 'index.html')
-    if (!existsSync(file)) return res.writeHead(404).end()
-    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream', 'Cache-Control': 'no-cache' })
-    res.end(readFileSync(file))
-  })
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)))
-}
-
-const CORS = {
-  'Access-Control-Allow-Origin': '*',
-  'Access-Control-Allow-Headers': 'Authorization, Content-Type, x-vaelo-workspace',
-  'Access-Control-Allow-Methods': 'GET, POST, PATCH, PUT, DELETE, OPTIONS',
-}
-
-const member = {
-  id: 'usr_bench', username: 'bench', displayName: 'Bench Member', email: 'bench@example.com',
-  avatarColor: '#2f4156', onboarded: true, settings: { theme: 'dark', workflow: 'default' },
-}
+const member = benchMember({ email: 'bench@example.com', avatarColor: '#2f4156', settings: { theme: 'dark', workflow: 'default' } })
 
 /** The service, answered in the browser: every list empty, the member onboarded. */
-async function routeService(context, counts) {
-  await context.route(`${settings.serviceOrigin}/**`, (route) => {
-    const request = route.request()
-    if (request.method() === 'OPTIONS') return route.fulfill({ status: 204, headers: CORS })
-    const path = new URL(request.url()).pathname
+function answerService(context, counts) {
+  const body = JSON.stringify(emptyAnswer(member, { tracks: [] }))
+  return routeService(context, settings.serviceOrigin, (path) => {
     counts[path] = (counts[path] ?? 0) + 1
-    const body = {
-      user: member, features: {}, tracks: [], vaelos: [], shares: [], workspaces: [], tags: [],
-      notifications: [], conversations: [], events: [], count: 0,
-    }
-    return route.fulfill({ status: 200, headers: { ...CORS, 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
+    return body
   })
 }
 
@@ -86,22 +34,16 @@ function markShell(text) {
   observer.observe(document, { childList: true, subtree: true })
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
 const ms = (x) => `${x.toFixed(0)} ms`
 const mb = (x) => `${(x / 1e6).toFixed(1)} MB`
 
 async function withBrowser(origin, fn) {
   const dataDir = mkdtempSync(join(work, 'profile-'))
-  const context = await chromium.launchPersistentContext(dataDir, {
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    viewport: { width: 1280, height: 800 },
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  })
+  const context = await launchPersistent(dataDir, { viewport: { width: 1280, height: 800 } },
+    ['--disable-quic', '--disable-background-networking', '--disable-component-update', '--disable-sync'])
   try {
     const counts = {}
-    await routeService(context, counts)
+    await answerService(context, counts)
     await context.addInitScript(markShell, SHELL_TEXT)
     const page = context.pages()[0] ?? (await context.newPage())
     await page.goto(`${origin}/bench/`)
@@ -145,11 +87,9 @@ async function writeCosts(origin, tracks) {
 
 let server
 try {
-  const uiDir = interfaceDir()
-  const benchDir = join(work, 'bench')
-  build('the bench page', ['--config', 'bench/cache/vite.config.mjs'], { BENCH_OUT: benchDir })
-  server = await serve(uiDir, benchDir)
-  const origin = `http://127.0.0.1:${server.address().port}`
+  const served = await serveInterfaceAndPage('cache', work, '127.0.0.1')
+  server = served.server
+  const origin = served.origin
 
   const empty = await shellTimes(origin, 0)
   console.log(`shell visible, empty cache:            ${ms(empty.median)} (median of ${RUNS}; /api/me loads: ${empty.meLoads})`)

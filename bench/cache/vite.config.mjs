@@ -1,19 +1,5 @@
-import { defineConfig } from 'vite'
-import { fileURLToPath } from 'node:url'
-import { tmpdir } from 'node:os'
-import { join } from 'node:path'
-import { loadBuildSettings } from '../../scripts/build-settings.js'
+import { benchPageConfig } from '../lib/vite.mjs'
 
 // The cache benchmark's own page, served beside the built interface (same origin, so both
 // see the same IndexedDB).
-export default defineConfig({
-  root: fileURLToPath(new URL('./page', import.meta.url)),
-  base: '/bench/',
-  logLevel: 'warn',
-  define: { __VAELO_SETTINGS__: JSON.stringify(loadBuildSettings()) },
-  build: {
-    outDir: process.env.BENCH_OUT ?? join(tmpdir(), 'vaelo-cache-bench-page'),
-    emptyOutDir: true,
-    chunkSizeWarningLimit: 4096,
-  },
-})
+export default benchPageConfig(import.meta.url, 'cache', { chunkSizeWarningLimit: 4096 })

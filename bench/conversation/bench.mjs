@@ -1,19 +1,15 @@
 // See ./run. Builds the interface into a temporary folder, starts vaelo-server on a fresh data
 // folder, seeds two members and their conversation through the API, and drives Chromium.
 import { spawn, spawnSync } from 'node:child_process'
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs'
-import { createServer } from 'node:http'
-import { tmpdir } from 'node:os'
-import { extname, join, normalize, resolve } from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { chromium } from 'playwright-core'
+import { existsSync, rmSync } from 'node:fs'
+import { join, resolve } from 'node:path'
 import { loadBuildSettings } from '../../scripts/build-settings.js'
+import { launchChromium, root, serveFiles, viteBuild, whatsNewVersion, workDir } from '../lib/browser.mjs'
 
-const root = fileURLToPath(new URL('../..', import.meta.url))
 const buildDir = resolve(root, process.env.VAELO_BUILD_DIR ?? 'build')
 const server = join(buildDir, 'server', 'vaelo-server')
 const settings = loadBuildSettings()
-const work = mkdtempSync(join(tmpdir(), 'vaelo-conversation-bench-'))
+const work = workDir('conversation')
 const MESSAGES = 1000
 const WITH_VAELO = 50
 const POLLS = 3
@@ -37,7 +33,7 @@ function must(result, what) {
 async function main() {
   if (!existsSync(server)) throw new Error(`no service program at ${server}; build it first`)
   const dist = join(work, 'dist')
-  must(spawnSync('npx', ['vite', 'build', '--outDir', dist, '--logLevel', 'warn'], { cwd: root, encoding: 'utf8' }), 'vite build')
+  viteBuild('the interface', ['--outDir', dist, '--logLevel', 'warn'])
 
   const data = join(work, 'data')
   const keyOf = (name) => must(spawnSync(server, ['add-member', name, '--data', data], { encoding: 'utf8' }), 'add-member').trim().split(/\s+/).pop()
@@ -62,8 +58,12 @@ async function main() {
     if (!res.ok) throw new Error(`${method} ${path} → ${res.status} ${await res.text()}`)
     return res.json()
   }
-  for (const who of ['alice', 'bob'])
+  for (const who of ['alice', 'bob']) {
     await call(who, 'POST', '/api/auth/onboarding', { username: who, displayName: who[0].toUpperCase() + who.slice(1), avatarColor: '#46553f', tosAccepted: true })
+    // Past the welcome wizard, as a member who has used the app before: its dialog would
+    // cover the conversation list.
+    await call(who, 'PATCH', '/api/me', { settings: { workspacePrompted: true } })
+  }
 
   const seeding = Date.now()
   const vaelos = []
@@ -79,18 +79,10 @@ async function main() {
   }
   console.log(`seeded ${MESSAGES} messages (${WITH_VAELO} with a vaelo) in ${((Date.now() - seeding) / 1000).toFixed(1)} s`)
 
-  docs = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname)
-    let file = normalize(join(dist, path === '/' ? 'index.html' : path))
-    if (!file.startsWith(dist) || !existsSync(file) || statSync(file).isDirectory()) file = join(dist, 'index.html')
-    const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.wasm': 'application/wasm' }
-    res.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' })
-    res.end(readFileSync(file))
-  })
-  await new Promise((ok) => docs.listen(0, '127.0.0.1', ok))
+  docs = await serveFiles(dist, { fallback: true, noCache: false })
   const docsOrigin = `http://localhost:${docs.address().port}`
 
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'] })
+  browser = await launchChromium(['--disable-background-networking'])
   const context = await browser.newContext({ viewport: { width: 1320, height: 860 } })
   const polls = []
   const serviceHost = new URL(settings.serviceOrigin).origin
@@ -102,10 +94,11 @@ async function main() {
   })
   const page = await context.newPage()
   await page.goto(docsOrigin)
-  await page.evaluate((k) => {
+  await page.evaluate(([k, seen]) => {
     localStorage.setItem('vaelo-desktop-key', k)
+    localStorage.setItem('vaelo-whatsnew', seen)
     location.hash = '#/messages'
-  }, keys.bob)
+  }, [keys.bob, whatsNewVersion()])
   await page.reload()
   await page.getByTestId('conversation-row').first().waitFor({ timeout: 60_000 })
   const cdp = await context.newCDPSession(page)

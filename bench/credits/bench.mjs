@@ -1,29 +1,12 @@
 // Credits and lyrics benchmark in Chromium: the credit name suggestions of a 50,000-track
 // library (built once per library change, then read from the kept list), and typing in a
 // 300-line lyric, plain and timed views (keydown to the next frame; median and p95).
-import { spawnSync } from 'node:child_process'
-import { createServer } from 'node:http'
-import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs'
-import { tmpdir } from 'node:os'
-import { extname, join, normalize, resolve } from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { chromium } from 'playwright-core'
+import { join } from 'node:path'
+import { rmSync } from 'node:fs'
+import { buildBenchPage, launchChromium, serveFiles, workDir } from '../lib/browser.mjs'
 
-const root = fileURLToPath(new URL('../..', import.meta.url))
-const work = mkdtempSync(join(tmpdir(), 'vaelo-credits-bench-'))
+const work = workDir('credits')
 const KEYSTROKES = 40
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' }
-
-function serve(dir) {
-  const server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname)
-    let file = resolve(dir, normalize(path.slice(1) || 'index.html'))
-    if (!file.startsWith(dir) || !existsSync(file) || statSync(file).isDirectory()) file = join(dir, 'index.html')
-    res.writeHead(200, { 'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream' })
-    res.end(readFileSync(file))
-  })
-  return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)))
-}
 
 const pct = (list, p) => {
   const s = [...list].sort((a, b) => a - b)
@@ -43,13 +26,9 @@ async function typing(page, field) {
 }
 
 const out = join(work, 'page')
-const built = spawnSync('npx', ['vite', 'build', '--config', 'bench/credits/vite.config.mjs'], { cwd: root, env: { ...process.env, BENCH_OUT: out }, encoding: 'utf8' })
-if (built.status !== 0) {
-  process.stderr.write(built.stdout + built.stderr)
-  throw new Error('building the bench page failed')
-}
-const server = await serve(out)
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] })
+buildBenchPage('credits', out)
+const server = await serveFiles(out, { fallback: true, noCache: false })
+const browser = await launchChromium()
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 900 } })
   await page.goto(`http://127.0.0.1:${server.address().port}/`)

@@ -4,26 +4,14 @@
 // sent online to the real service.
 import { spawn, spawnSync } from 'node:child_process'
 import { createServer } from 'node:http'
-import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs'
-import { tmpdir } from 'node:os'
+import { existsSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs'
 import { extname, join, normalize, resolve } from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { chromium } from 'playwright-core'
+import { buildBenchPage, launchPersistent, root, workDir } from '../lib/browser.mjs'
 
-const root = fileURLToPath(new URL('../..', import.meta.url))
-const work = mkdtempSync(join(tmpdir(), 'vaelo-offline-bench-'))
+const work = workDir('offline')
 const buildDir = resolve(root, process.env.VAELO_BUILD_DIR ?? 'build')
 const serverBinary = join(buildDir, 'server', 'vaelo-server')
 const TRACK_BYTES = 2 * 1024 * 1024
-
-function build(out) {
-  const r = spawnSync('npx', ['vite', 'build', '--config', 'bench/offline/vite.config.mjs'], {
-    cwd: root,
-    env: { ...process.env, BENCH_OUT: out },
-    encoding: 'utf8',
-  })
-  if (r.status !== 0) throw new Error(`building the bench page failed:\n${r.stdout}${r.stderr}`)
-}
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript' }
 
@@ -110,15 +98,11 @@ let service
 let context
 try {
   const pageDir = join(work, 'page')
-  build(pageDir)
+  buildBenchPage('offline', pageDir)
   server = await serve(pageDir)
   const origin = `http://127.0.0.1:${server.address().port}`
   const profile = join(work, 'profile')
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-sync'],
-  })
+  context = await launchPersistent(profile, {}, ['--disable-background-networking', '--disable-sync'])
   const page = context.pages()[0] ?? (await context.newPage())
   await page.goto(`${origin}/`)
   await page.waitForFunction(() => 'benchOffline' in globalThis)

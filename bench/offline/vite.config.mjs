@@ -1,18 +1,4 @@
-import { defineConfig } from 'vite'
-import { fileURLToPath } from 'node:url'
-import { tmpdir } from 'node:os'
-import { join } from 'node:path'
-import { loadBuildSettings } from '../../scripts/build-settings.js'
+import { benchPageConfig } from '../lib/vite.mjs'
 
 // The offline benchmark's own page.
-export default defineConfig({
-  root: fileURLToPath(new URL('./page', import.meta.url)),
-  base: '/',
-  logLevel: 'warn',
-  define: { __VAELO_SETTINGS__: JSON.stringify(loadBuildSettings()) },
-  build: {
-    outDir: process.env.BENCH_OUT ?? join(tmpdir(), 'vaelo-offline-bench-page'),
-    emptyOutDir: true,
-    chunkSizeWarningLimit: 4096,
-  },
-})
+export default benchPageConfig(import.meta.url, 'offline', { base: '/', chunkSizeWarningLimit: 4096 })

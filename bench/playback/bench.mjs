@@ -5,15 +5,12 @@
 //   mounted (goal ≤ 1 ms);
 // - playQueue and toggleShuffle over 50,000 tracks with the queue panel open (goal ≤ 16 ms).
 import { spawnSync } from 'node:child_process'
-import { createReadStream, existsSync, mkdtempSync, readFileSync, rmSync, statSync, openSync, writeSync, closeSync } from 'node:fs'
+import { createReadStream, existsSync, readFileSync, rmSync, statSync, openSync, writeSync, closeSync } from 'node:fs'
 import { createServer } from 'node:http'
-import { tmpdir } from 'node:os'
 import { extname, join, normalize, resolve } from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { chromium } from 'playwright-core'
+import { buildBenchPage, launchChromium, median, root, workDir } from '../lib/browser.mjs'
 
-const root = fileURLToPath(new URL('../..', import.meta.url))
-const work = mkdtempSync(join(tmpdir(), 'vaelo-playback-bench-'))
+const work = workDir('playback')
 const RUNS = Number(process.env.PLAYBACK_BENCH_RUNS ?? 5)
 
 function run(cmd, args, env = {}) {
@@ -94,14 +91,12 @@ function serve(benchDir, mediaDir) {
   return new Promise((ok) => server.listen(0, '127.0.0.1', () => ok(server)))
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
-
 let server
 let browser
 try {
   const benchDir = join(work, 'page')
   const mediaDir = join(work, 'media')
-  run('npx', ['vite', 'build', '--config', 'bench/playback/vite.config.mjs'], { BENCH_OUT: benchDir })
+  buildBenchPage('playback', benchDir)
   run('mkdir', ['-p', mediaDir])
   if (process.env.PLAYBACK_BENCH_ONLY !== 'views') {
     makeMp3(join(mediaDir, 'ten.mp3'), 10e6)
@@ -109,11 +104,7 @@ try {
   }
   server = await serve(benchDir, mediaDir)
   const origin = `http://127.0.0.1:${server.address().port}`
-  browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--autoplay-policy=no-user-gesture-required'],
-  })
+  browser = await launchChromium(['--headless', '--no-first-run', '--autoplay-policy=no-user-gesture-required'])
   const page = await browser.newPage({ viewport: { width: 1320, height: 860 } })
   await page.goto(`${origin}/bench/`)
   await page.waitForFunction(() => 'benchPlayback' in globalThis)

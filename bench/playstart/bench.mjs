@@ -5,26 +5,16 @@
 // real window (WebKitGTK over WebDriver, a real input event) and in Chromium (Playwright).
 import { spawn } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
-import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { chromium } from 'playwright-core'
+import { freePort, sleep, startDriver, until, windowEnv } from '../lib/window.mjs'
 
 const WARMUP = 3
 const RUNS = Number(process.env.PLAYSTART_BENCH_RUNS ?? 15)
 const SECONDS = Number(process.env.PLAYSTART_BENCH_SECONDS ?? 60)
 const binary = process.env.VAELO_HOST_BINARY
 
-const freePort = () =>
-  new Promise((resolve, reject) => {
-    const server = createServer()
-    server.once('error', reject)
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address()
-      server.close(() => resolve(port))
-    })
-  })
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
 const p90 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.9))]
 
@@ -86,66 +76,23 @@ async function measure(label, setup, click, read, stop) {
 }
 
 const home = mkdtempSync(join(tmpdir(), 'vaelo-playstart-bench-'))
-const env = {
-  ...process.env,
-  WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-  NO_AT_BRIDGE: '1',
-  XDG_CONFIG_HOME: join(home, 'config'),
-  XDG_DATA_HOME: join(home, 'data'),
-  XDG_CACHE_HOME: join(home, 'cache'),
-}
-const driverPort = await freePort()
+const env = windowEnv(home, { NO_AT_BRIDGE: '1' })
 const windowPort = await freePort()
 const servePort = await freePort()
-const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { env, stdio: 'ignore' })
+const driver = await startDriver(env)
 const documents = spawn(binary, ['--serve-only', '--port', String(servePort)], { env, stdio: 'ignore' })
-const base = `http://127.0.0.1:${driverPort}`
 
-async function wd(method, path, body) {
-  const res = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body ? JSON.stringify(body) : undefined,
-  })
-  const json = await res.json()
-  if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`)
-  return json.value
-}
-
-let session
 let browser
 try {
-  for (let i = 0; ; i++) {
-    try {
-      await wd('GET', '/status')
-      break
-    } catch (e) {
-      if (i > 100) throw e
-      await sleep(100)
-    }
-  }
-  session = (
-    await wd('POST', '/session', {
-      capabilities: {
-        alwaysMatch: {
-          timeouts: { script: 60_000 },
-          'webkitgtk:browserOptions': { binary, args: ['--automation', '--port', String(windowPort)] },
-        },
-      },
-    })
-  ).sessionId
-  const run = (script) => wd('POST', `/session/${session}/execute/async`, { script, args: [] })
-  for (let i = 0; (await run('arguments[0](document.readyState)')) !== 'complete'; i++) {
-    if (i > 100) throw new Error('the window never loaded its page')
-    await sleep(100)
-  }
+  const { session, run } = await driver.open(binary, windowPort, { timeouts: { script: 60_000 } })
+  await until(run, "arguments[0](document.readyState === 'complete')", 'the window never loaded its page')
   let buttonId
   const webkit = await measure(
     'real window',
     () => run(SETUP),
     async () => {
-      buttonId ??= Object.values(await wd('POST', `/session/${session}/element`, { using: 'css selector', value: '#bench-play' }))[0]
-      await wd('POST', `/session/${session}/element/${buttonId}/click`, {})
+      buttonId ??= Object.values(await driver.wd('POST', `/session/${session}/element`, { using: 'css selector', value: '#bench-play' }))[0]
+      await driver.wd('POST', `/session/${session}/element/${buttonId}/click`, {})
     },
     () => run('arguments[0](window.benchTimes)'),
     () => run('window.benchStop(); arguments[0]()'),
@@ -169,8 +116,7 @@ try {
   console.log(`  ratio real window / Chromium (medians): ${(median(webkit) / median(chrome)).toFixed(2)}×`)
 } finally {
   if (browser) await browser.close().catch(() => {})
-  if (session) await wd('DELETE', `/session/${session}`).catch(() => {})
-  driver.kill()
+  await driver.close()
   documents.kill()
   rmSync(home, { recursive: true, force: true })
 }

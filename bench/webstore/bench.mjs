@@ -1,11 +1,10 @@
 // Writes an offline library of TRACKS tracks of 60 MB into the real window's Cache Storage
 // (as the offline store keeps audio), reads every one back and checks it, and prints the
 // quota, the time per track both ways and the throughput. Needs TRACKS × 60 MB free disk.
-import { spawn } from 'node:child_process'
 import { mkdtempSync, rmSync, statfsSync } from 'node:fs'
-import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import { freePort, sleep, startDriver, until, windowEnv } from '../lib/window.mjs'
 
 const TRACKS = Number(process.env.WEBSTORE_BENCH_TRACKS ?? 80)
 const TRACK_BYTES = 60_000_000
@@ -20,56 +19,11 @@ if (free < TRACKS * TRACK_BYTES * 1.2) {
   process.exit(0)
 }
 
-const freePort = () =>
-  new Promise((resolve, reject) => {
-    const server = createServer()
-    server.once('error', reject)
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address()
-      server.close(() => resolve(port))
-    })
-  })
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
-const env = {
-  ...process.env,
-  WEBKIT_DISABLE_COMPOSITING_MODE: '1',
-  NO_AT_BRIDGE: '1',
-  XDG_CONFIG_HOME: join(home, 'config'),
-  XDG_DATA_HOME: join(home, 'data'),
-  XDG_CACHE_HOME: join(home, 'cache'),
-}
-const driverPort = await freePort()
-const driver = spawn('WebKitWebDriver', [`--port=${driverPort}`], { env, stdio: 'ignore' })
-const base = `http://127.0.0.1:${driverPort}`
-async function wd(method, path, body) {
-  const res = await fetch(base + path, { method, headers: { 'content-type': 'application/json' }, body: body ? JSON.stringify(body) : undefined })
-  const json = await res.json()
-  if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`)
-  return json.value
-}
+const driver = await startDriver(windowEnv(home, { NO_AT_BRIDGE: '1' }))
 
-let session
 try {
-  for (let i = 0; ; i++) {
-    try {
-      await wd('GET', '/status')
-      break
-    } catch (e) {
-      if (i > 100) throw e
-      await sleep(100)
-    }
-  }
-  const port = await freePort()
-  session = (
-    await wd('POST', '/session', {
-      capabilities: { alwaysMatch: { timeouts: { script: 60_000 }, 'webkitgtk:browserOptions': { binary, args: ['--automation', '--port', String(port)] } } },
-    })
-  ).sessionId
-  const run = (script, args = []) => wd('POST', `/session/${session}/execute/async`, { script, args })
-  for (let i = 0; (await run('arguments[0](document.readyState)')) !== 'complete'; i++) {
-    if (i > 100) throw new Error('the window never loaded its page')
-    await sleep(100)
-  }
+  const { run } = await driver.open(binary, await freePort(), { timeouts: { script: 60_000 } })
+  await until(run, "arguments[0](document.readyState === 'complete')", 'the window never loaded its page')
   // The work runs on in the page and is polled: one WebDriver call may not last that long.
   const started = await run(
     `const [tracks, size, done] = arguments
@@ -108,7 +62,6 @@ try {
   console.log(`  write ${(result.write / TRACKS).toFixed(0)} ms/track (${(total / 1e6 / (result.write / 1000)).toFixed(0)} MB/s)`)
   console.log(`  read back and checked ${(result.read / TRACKS).toFixed(0)} ms/track (${(total / 1e6 / (result.read / 1000)).toFixed(0)} MB/s)`)
 } finally {
-  if (session) await wd('DELETE', `/session/${session}`).catch(() => {})
-  driver.kill()
+  await driver.close()
   rmSync(home, { recursive: true, force: true })
 }
