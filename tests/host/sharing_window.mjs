@@ -127,15 +127,16 @@ try {
   if (!/attachment/i.test(fetched.headers.get('content-disposition') ?? '')) fail(`the address is not an attachment: ${fetched.headers.get('content-disposition')}`)
   const before = await url()
   await click('the attachment link', link)
-  // Under WebDriver WebKit keeps new windows to itself (the host is never asked), so what the
-  // system browser would be handed is not always seen here; whatever is handed must be the
-  // attachment's address, and the window must stay on the program.
-  await sleep(1500)
+  if (pages === origin) {
+    // The program's own pages: the host hands the new window to the system browser.
+    await until(`the system browser was never handed the attachment (handed: ${handedOut().join(' | ')})`, async () => handedOut().length > 0)
+    expect('the addresses handed to the system browser', handedOut(), [href])
+  } else await sleep(1500) // pages from a plain server (a quick run): WebKit never asks the host for the window
   expect('the window keeps the conversation', await url(), before)
   await element('the conversation, still alive', link)
   expect('the page is the program', await script('arguments[0](!!document.querySelector(\'[data-testid="conversation-row"]\'))'), true)
-  for (const handed of handedOut()) expect('the address handed to the system browser', handed, href)
-  if (handedOut().length) console.log('   the system browser was handed the attachment address')
+  if (pages === origin) expect('handed out once', handedOut(), [href])
+  else for (const handed of handedOut()) expect('the address handed to the system browser', handed, href)
 
   console.log('-- a voice note from the mock microphone is stored as real audio')
   await wd('POST', `${at}/url`, { url: at_(`/track/${track.id}`) })

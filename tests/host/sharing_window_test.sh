@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sharing in the real window over WebDriver (`vaelo --automation` under Xvfb): a message's file
-# attachment is a new-window link to the service's attachment address, and clicking it keeps
-# the program in the window (a stand-in system browser notes anything handed out, so no real
-# browser starts); a voice note recorded in a track's Comments tab from the
+# attachment is a new-window link to the service's attachment address, and clicking it hands
+# that address to the system browser (a stand-in that notes what it is handed) while the window
+# keeps the program; a voice note recorded in a track's Comments tab from the
 # host's mock microphone reaches the service as a real audio file (read back by ffprobe) under
 # the extension of the type WebKit recorded. The window talks to the service origin compiled
 # into it, so this test holds that port (under a lock) for its run.
