@@ -85,6 +85,45 @@ const { body: trackList } = await api('GET', '/api/tracks')
 const titleOf = new Map(trackList.tracks.map((t) => [t.id, t.title]))
 const epTitles = ep.trackIds.map((id) => titleOf.get(id))
 
+// A fresh upload for the track page: a title the base-name rule trims, and a sheet whose
+// names and labels are all outside ASCII.
+function wav(seconds, rate = 8000) {
+  const n = seconds * rate
+  const out = Buffer.alloc(44 + n * 2)
+  out.write('RIFF', 0, 'latin1')
+  out.writeUInt32LE(36 + n * 2, 4)
+  out.write('WAVEfmt ', 8, 'latin1')
+  out.writeUInt32LE(16, 16)
+  out.writeUInt16LE(1, 20)
+  out.writeUInt16LE(1, 22)
+  out.writeUInt32LE(rate, 24)
+  out.writeUInt32LE(rate * 2, 28)
+  out.writeUInt16LE(2, 32)
+  out.writeUInt16LE(16, 34)
+  out.write('data', 36, 'latin1')
+  out.writeUInt32LE(n * 2, 40)
+  for (let i = 0; i < n; i++) out.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 6000), 44 + i * 2)
+  return out
+}
+const upload = new FormData()
+upload.append('file', new Blob([wav(1)], { type: 'audio/wav' }), 'nuit.wav')
+const uploaded = await api('POST', '/api/tracks/upload', upload)
+expect('track upload', uploaded.status, 200)
+const sheetTrack = uploaded.body.track.id
+const patched = await api('PATCH', `/api/tracks/${sheetTrack}`, {
+  title: 'Nuit #2 (live)',
+  artistName: 'Beyoncé',
+  credits: [
+    { name: 'Beyoncé', role: 'Lead Vocals' },
+    { name: '한 夜 🎧', role: 'Producer' },
+  ],
+  releaseInfo: { copyright: '© 2026 Séoul', phonographic: '℗ 2026 Nova' },
+})
+expect('track details', patched.status, 200)
+const sheetFormat = (patched.body.track.fileFormat || 'audio').toLowerCase()
+const sheetAudio = new URL(patched.body.track.downloadUrl || patched.body.track.audioUrl, service).href
+const sheetAudioBytes = Buffer.from(await (await fetch(sheetAudio)).arrayBuffer())
+
 // WebDriver.
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
 async function wd(method, path, body, { allowError = false } = {}) {
@@ -223,6 +262,54 @@ try {
   const smart = await until('the smart vaelo was never made', async () => (await api('GET', '/api/vaelos')).body.vaelos.find((v) => v.name === 'Late hours'))
   expect('smart', smart.isSmart, true)
   await until('the window did not open the new vaelo', async () => (await url()) === at_(`/vaelo/${smart.id}`))
+
+  console.log('-- the track page\'s credit sheet and audio land as files, the window stays on the program')
+  await wd('POST', `${at}/url`, { url: at_(`/track/${sheetTrack}`) })
+  expect('recorder', await script(RECORD), 'recording')
+  await click('Distribution tab', '//button[@role="tab"][normalize-space()="Distribution"]')
+  await click('Credit sheet', button('Credit sheet'))
+  const creditSheet = await until('the page offered no credit sheet', async () => {
+    const o = await lastOffered()
+    return o?.name?.endsWith('.rtf') ? o : null
+  })
+  expect('credit sheet name', creditSheet.name, 'Nuit 2 live - credits.rtf')
+  const sheetRtf = await landed('credit sheet', creditSheet.name)
+  if (!sheetRtf.equals(creditSheet.bytes)) fail("the saved credit sheet differs from the page's")
+  // Escapes only: the file is plain ASCII, and its \uN? escapes (signed 16-bit UTF-16 units)
+  // read back as the names, the labels' "©" and "℗", Hangul, CJK and the emoji's surrogates.
+  const rtf = sheetRtf.toString('latin1')
+  if (!/^[\x00-\x7f]*$/.test(rtf)) fail('the credit sheet holds bytes outside ASCII')
+  const units = []
+  const plain = rtf.replace(/\\u(-?\d+)\?/g, (_, n) => {
+    units.push((Number(n) + 0x10000) % 0x10000)
+    return `\u0000${units.length - 1}\u0000`
+  })
+  const readBack = plain.replace(/\u0000(\d+)\u0000/g, (_, i) => String.fromCharCode(units[Number(i)]))
+  for (const text of ['{\\b Nuit #2 (live)}', 'Beyoncé\\par', '{\\b © Copyright: }© 2026 Séoul', '{\\b ℗ Phonographic: }℗ 2026 Nova', 'Beyoncé - Lead Vocals', '한 夜 🎧 - Producer'])
+    if (!readBack.includes(text)) fail(`the credit sheet lacks ${JSON.stringify(text)}: ${readBack}`)
+  if (!rtf.includes('\\u-10916?')) fail('"한" is not written as \\u-10916?')
+
+  // The download dialog: the audio (fetched from the service, saved under the track's
+  // name) and the sheet again, which the window names as a second copy.
+  await click('Download button', '//button[normalize-space()="Download"][not(ancestor::*[@role="dialog"])]')
+  await element('the download dialog', '//*[@role="dialog"][.//*[normalize-space()="Choose assets"]]')
+  await click('Download in the dialog', '//*[@role="dialog"]//button[normalize-space()="Download"]')
+  const audioName = `Nuit 2 live.${sheetFormat}`
+  const audioFile = await landed('audio', audioName)
+  if (!audioFile.equals(sheetAudioBytes)) fail(`the saved audio differs from the service's file (${audioFile.length} vs ${sheetAudioBytes.length} bytes)`)
+  const secondSheet = await landed('second credit sheet', 'Nuit 2 live - credits (1).rtf')
+  if (!secondSheet.equals(sheetRtf)) fail('the dialog\'s credit sheet differs from the tab\'s')
+  await sleep(500)
+  expect('the window keeps the track page', await url(), at_(`/track/${sheetTrack}`))
+  await element('the track page', '//*[@role="tablist"][@aria-label="Track sections"]')
+  expect('saved files', saved(), [
+    'Night Drive EP - cover.jpg',
+    'Nuit 2 live - credits (1).rtf',
+    'Nuit 2 live - credits.rtf',
+    audioName,
+    'night-drive-ep-distributor.csv',
+    'night-drive-ep.m3u8',
+  ].sort())
 } finally {
   await wd('DELETE', at, undefined, { allowError: true })
 }

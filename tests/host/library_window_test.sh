@@ -3,7 +3,9 @@
 # sheet and set playlist from its menus land in the download folder with the exact bytes the
 # page produced; the row menu's delete asks through a confirm that WebDriver dismisses (the
 # track stays) and accepts (it goes); "Save as smart vaelo" takes its name from a prompt;
-# "Download cover" saves the service's picture and leaves the window on the program. The
+# "Download cover" saves the service's picture and leaves the window on the program; on a
+# track page the credit sheet (Distribution tab, and again from the download dialog) and the
+# audio land with the page's bytes, the sheet's non-ASCII text as RTF escapes. The
 # window talks to the service origin compiled into it, so this test holds that port (under
 # a lock) for its run.
 set -euo pipefail
