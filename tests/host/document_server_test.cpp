@@ -26,9 +26,15 @@ std::string buildFile(const std::string& path) {
   return s.str();
 }
 
-std::string firstWithPrefix(const std::string& prefix) {
-  for (const auto& d : embeddedDocuments().documents())
-    if (d.path.substr(0, prefix.size()) == prefix) return std::string(d.path);
+// The first embedded document whose path starts with `prefix` and ends with `suffix` (a
+// chunk's name is shared by its script and its style sheet).
+std::string firstWithPrefix(const std::string& prefix, const std::string& suffix = ".js") {
+  for (const auto& d : embeddedDocuments().documents()) {
+    std::string_view path = d.path;
+    if (path.substr(0, prefix.size()) == prefix && path.size() >= suffix.size() &&
+        path.substr(path.size() - suffix.size()) == suffix)
+      return std::string(path);
+  }
   return {};
 }
 

@@ -77,7 +77,7 @@ start_service() {
   local port=$1; shift
   "$BUILD/server/vaelo-server" serve --port "$port" --data "$WORK/service" "$@" >"$WORK/service.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do curl -fs -o /dev/null "http://127.0.0.1:$port/legal/terms" && return 0; sleep 0.1; done
+  for _ in $(seq 300); do curl -fs -o /dev/null "http://127.0.0.1:$port/legal/terms" && return 0; sleep 0.1; done
   fail "the service did not start: $(tail -5 "$WORK/service.log")"
 }
 
