@@ -40,9 +40,7 @@ function cadence(out, bpm, chords) {
 const A_MINOR = [[-24, -12, -9, -5], [-19, -7, -4, 0], [-17, -5, -1, 2], [-24, -12, -9, -5]]
 const base = join(work, 'base.wav')
 cadence(base, 120, A_MINOR)
-// AIFF is left out for now: in this WebKitGTK its decode fails now and then (once no waveform,
-// once a failed scan, in two runs of the same build), which still needs its cause found.
-const files = ['take one.wav', 'take three.flac', 'take four.mp3', 'take five.m4a']
+const files = ['take one.wav', 'take two.aiff', 'take three.flac', 'take four.mp3', 'take five.m4a']
 for (const name of files) {
   const out = join(work, name)
   if (name.endsWith('.m4a')) run('ffmpeg', ['-v', 'error', '-y', '-i', base, '-c:a', 'aac', '-b:a', '160k', out])
