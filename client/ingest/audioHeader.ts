@@ -42,7 +42,7 @@ function readWav(v: DataView): PcmHeader | null {
 }
 
 /** The 80-bit IEEE extended float AIFF stores its rate in. */
-function extended(v: DataView, at: number): number {
+export function extended(v: DataView, at: number): number {
   const exponent = v.getUint16(at) & 0x7fff
   const hi = v.getUint32(at + 2)
   const lo = v.getUint32(at + 6)

@@ -1,5 +1,6 @@
 import { readPcmHeader, decodedBytes } from './audioHeader'
 import { probeDuration } from './probeDuration'
+import { aiffAsWav } from './aiffAsWav'
 
 // Local decoding of audio files, shared by the waveform peaks of an upload and the signal of
 // a scan. Decoding holds every sample of a file in memory at once, so files are decoded one
@@ -79,7 +80,8 @@ export function decodeAudioFile(file: Blob, options: DecodeOptions): Promise<Aud
     const budget = options.budgetBytes ?? DECODE_BUDGET_BYTES
     const estimate = await estimateDecodedBytes(file, options.sampleRate)
     if (estimate !== null && estimate > budget) throw new DecodeError('too large to decode here')
-    const bytes = await file.arrayBuffer()
+    const read = await file.arrayBuffer()
+    const bytes = aiffAsWav(read) ?? read
     // An offline context opens no audio device and decodes straight to the rate asked for.
     const context = new OfflineAudioContext({ numberOfChannels: 1, length: 1, sampleRate: options.sampleRate })
     try {

@@ -40,9 +40,7 @@ function cadence(out, bpm, chords) {
 const A_MINOR = [[-24, -12, -9, -5], [-19, -7, -4, 0], [-17, -5, -1, 2], [-24, -12, -9, -5]]
 const base = join(work, 'base.wav')
 cadence(base, 120, A_MINOR)
-// AIFF is left out for now: in this WebKitGTK its decode fails now and then (once no waveform,
-// once a failed scan, in two runs of the same build), which still needs its cause found.
-const files = ['take one.wav', 'take three.flac', 'take four.mp3', 'take five.m4a']
+const files = ['take one.wav', 'take two.aiff', 'take three.flac', 'take four.mp3', 'take five.m4a']
 for (const name of files) {
   const out = join(work, name)
   if (name.endsWith('.m4a')) run('ffmpeg', ['-v', 'error', '-y', '-i', base, '-c:a', 'aac', '-b:a', '160k', out])
@@ -124,6 +122,57 @@ try {
     const a = t.analysis
     if (a.status !== 'done' || Math.abs(a.bpm - 120) > 1 || a.key !== 'A' || a.scale !== 'minor') fail(`${name}: analysis ${JSON.stringify(a)}`)
   }
+
+  // "Rescan" on the track page measures the file again. The stored values are first set to
+  // other ones, so the known tempo and key can only come back from a scan that ran.
+  const rescanned = list.find((x) => x.title === 'take one')
+  const trackUrl = `${service}/api/tracks/${rescanned.id}`
+  const auth = { Authorization: `Bearer ${key}`, 'Content-Type': 'application/json' }
+  const patched = await fetch(trackUrl, { method: 'PATCH', headers: auth, body: JSON.stringify({ bpm: 87, key: 'D', scale: 'major', analysisStatus: 'done' }) })
+  if (!patched.ok) fail(`could not change the stored analysis: ${patched.status}`)
+  // Loaded afresh, so the page reads what the service holds now.
+  const loadedAt = async () => {
+    const r = await fetch(`${driver}${at}/execute/sync`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ script: 'return performance.timeOrigin', args: [] }) })
+    return r.ok ? (await r.json()).value : before
+  }
+  let before = null
+  before = await loadedAt()
+  await script('location.hash = "#/track/" + arguments[0]; location.reload(); arguments[1]()', [rescanned.id])
+  for (let i = 0; i < 300 && (await loadedAt().catch(() => before)) === before; i++) await sleep(100)
+  const seen = await script(
+    `const done = arguments[0]
+    const until = async (what, test) => {
+      for (let i = 0; i < 1200; i++) {
+        const v = test()
+        if (v) return v
+        await new Promise((r) => setTimeout(r, 100))
+      }
+      throw new Error('no ' + what + ': ' + document.body.innerText.slice(0, 400))
+    }
+    const button = (name) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === name)
+    ;(async () => {
+      const tab = await until('Analysis tab', () => [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent.trim() === 'Analysis'))
+      tab.click()
+      // The page shows what is stored now, before anything is pressed.
+      await until('stored tempo 87', () => document.getElementById('analysis-bpm')?.value === '87')
+      const rescan = await until('Rescan button', () => { const b = button('Rescan'); return b && !b.disabled && b })
+      const status = document.querySelector('[data-testid="analysis-status"]')
+      const texts = new Set()
+      const watch = new MutationObserver(() => texts.add(status.textContent))
+      watch.observe(status, { characterData: true, childList: true, subtree: true })
+      rescan.click()
+      texts.add(status.textContent)
+      await until('tempo back from the scan', () => { const v = Number(document.getElementById('analysis-bpm')?.value); return Math.abs(v - 120) <= 1 && button('Rescan') })
+      watch.disconnect()
+      done({ texts: [...texts], final: status.textContent, scale: document.querySelector('select[aria-label="Scale"]').value, key: document.querySelector('select[aria-label="Key"]').value })
+    })().catch((e) => done({ error: String(e.message ?? e) }))`,
+  )
+  if (seen.error) fail(`rescan: ${seen.error}`)
+  if (!seen.texts.includes('Scanning…')) fail(`rescan: the window never showed "Scanning…" (${JSON.stringify(seen.texts)})`)
+  if (seen.final !== 'Key + tempo' || seen.key !== 'A' || seen.scale !== 'min') fail(`rescan: the window shows ${JSON.stringify(seen)}`)
+  const after = await (await fetch(trackUrl, { headers: auth })).json()
+  const a = after.track?.analysis
+  if (a?.status !== 'done' || Math.abs(a.bpm - 120) > 1 || a.key !== 'A' || a.scale !== 'minor' || a.camelot !== '8A') fail(`rescan stored ${JSON.stringify(a)}`)
 } finally {
   await fetch(`${driver}${at}`, { method: 'DELETE' }).catch(() => {})
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Uploads through the real window over WebDriver: WAV, FLAC, MP3 and M4A files dropped
+# Uploads through the real window over WebDriver: WAV, AIFF, FLAC, MP3 and M4A files dropped
 # on the window decode in WebKitGTK (GStreamer) for their waveforms and durations, reach the
 # local service through presigned storage, and are analysed by the worker with its embedded
 # WebAssembly engine. The window talks to the service origin compiled into it, so this test
