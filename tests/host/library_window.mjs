@@ -4,34 +4,12 @@ import { spawnSync } from 'node:child_process'
 import { deflateSync } from 'node:zlib'
 import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
+import { ELEMENT, expect, fail, openWindow, sleep } from './window_driver.mjs'
 
 const env = (name) => process.env[`LIBRARY_WINDOW_${name}`]
 const [driver, vaelo, port, service, key, downloads, pages] = ['DRIVER', 'VAELO', 'PORT', 'SERVICE', 'KEY', 'DOWNLOADS', 'PAGES'].map(env)
 const origin = `http://localhost:${port}`
 const at_ = (route) => `${pages}/#${route}`
-const fail = (message) => {
-  console.error(`FAIL: ${message}`)
-  process.exit(1)
-}
-const expect = (what, got, wanted) => {
-  if (JSON.stringify(got) !== JSON.stringify(wanted)) fail(`${what}: got ${JSON.stringify(got)}, expected ${JSON.stringify(wanted)}`)
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
-async function until(what, probe, ms = 10000) {
-  const end = Date.now() + ms
-  let last
-  while (Date.now() < end) {
-    last = await probe()
-    if (last) return last
-    await sleep(100)
-  }
-  // What the window showed, for the failure's reader.
-  if (typeof at === 'string') {
-    console.error('url:', await wd('GET', `${at}/url`, undefined, { allowError: true }))
-    console.error('text:', JSON.stringify(await wd('POST', `${at}/execute/sync`, { script: 'return document.body.innerText.slice(0, 600)', args: [] }, { allowError: true })))
-  }
-  fail(`${what} (last seen: ${JSON.stringify(last)})`)
-}
 
 async function api(method, path, body) {
   const init = { method, headers: { Authorization: `Bearer ${key}` } }
@@ -124,34 +102,7 @@ const sheetFormat = (patched.body.track.fileFormat || 'audio').toLowerCase()
 const sheetAudio = new URL(patched.body.track.downloadUrl || patched.body.track.audioUrl, service).href
 const sheetAudioBytes = Buffer.from(await (await fetch(sheetAudio)).arrayBuffer())
 
-// WebDriver.
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
-async function wd(method, path, body, { allowError = false } = {}) {
-  if (process.env.LIBRARY_WINDOW_TRACE) console.error(new Date().toISOString().slice(11, 19), method, path)
-  const response = await fetch(`${driver}${path}`, {
-    method,
-    headers: { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const answer = await response.json()
-  if (!response.ok && !allowError) fail(`${method} ${path}: ${JSON.stringify(answer.value).slice(0, 300)}`)
-  return response.ok ? answer.value : { error: answer.value?.error }
-}
-const session = await wd('POST', '/session', {
-  capabilities: {
-    alwaysMatch: {
-      timeouts: { pageLoad: 20000, script: 30000 },
-      unhandledPromptBehavior: 'ignore',
-      'webkitgtk:browserOptions': { binary: vaelo, args: ['--automation', '--port', port] },
-    },
-  },
-})
-var at = `/session/${session.sessionId}`
-const script = (source, args = []) => wd('POST', `${at}/execute/async`, { script: source, args })
-const find = (xpath) => wd('POST', `${at}/element`, { using: 'xpath', value: xpath }, { allowError: true }).then((v) => (v?.[ELEMENT] ? v[ELEMENT] : null))
-const element = (what, xpath) => until(`no ${what} (${xpath})`, () => find(xpath))
-const click = async (what, xpath) => wd('POST', `${at}/element/${await element(what, xpath)}/click`, {})
-const url = () => wd('GET', `${at}/url`)
+const { at, wd, until, find, element, script, click, url } = await openWindow({ driver, vaelo, port, trace: 'LIBRARY_WINDOW_TRACE', waitMs: 10000, capabilities: { unhandledPromptBehavior: 'ignore' } })
 const alertText = () => wd('GET', `${at}/alert/text`, undefined, { allowError: true }).then((v) => (typeof v === 'string' ? v : null))
 const button = (label) => `//button[normalize-space()=${JSON.stringify(label)} or @aria-label=${JSON.stringify(label)}]`
 const menuItem = (label) => `//*[@role="menuitem"][normalize-space()=${JSON.stringify(label)}]`

@@ -4,35 +4,12 @@
 import { spawnSync } from 'node:child_process'
 import { existsSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
+import { expect, fail, openWindow, sleep } from './window_driver.mjs'
 
 const env = (name) => process.env[`SHARING_WINDOW_${name}`]
 const [driver, vaelo, port, service, pages, alice, bob, opened, work] = ['DRIVER', 'VAELO', 'PORT', 'SERVICE', 'PAGES', 'ALICE', 'BOB', 'OPENED', 'WORK'].map(env)
 const origin = `http://localhost:${port}`
 const at_ = (route) => `${pages}/#${route}`
-const fail = (message) => {
-  console.error(`FAIL: ${message}`)
-  process.exit(1)
-}
-const expect = (what, got, wanted) => {
-  if (JSON.stringify(got) !== JSON.stringify(wanted)) fail(`${what}: got ${JSON.stringify(got)}, expected ${JSON.stringify(wanted)}`)
-}
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
-let at
-async function until(what, probe, ms = 15000) {
-  const end = Date.now() + ms
-  let last
-  while (Date.now() < end) {
-    last = await probe()
-    if (last) return last
-    await sleep(100)
-  }
-  // What the window showed, for the failure's reader.
-  if (at) {
-    console.error('url:', await wd('GET', `${at}/url`, undefined, { allowError: true }))
-    console.error('text:', JSON.stringify(await wd('POST', `${at}/execute/sync`, { script: 'return document.body.innerText.slice(0, 600)', args: [] }, { allowError: true })))
-  }
-  fail(`${what} (last seen: ${JSON.stringify(last)})`)
-}
 
 async function api(key, method, path, body) {
   const init = { method, headers: { Authorization: `Bearer ${key}` } }
@@ -76,33 +53,7 @@ upload.append('file', new Blob([wav(3)], { type: 'audio/wav' }), 'take.wav')
 const { track } = await api(alice, 'POST', '/api/tracks/upload', upload)
 await api(alice, 'PATCH', `/api/tracks/${track.id}`, { title: 'Voice take', artistName: 'Alice' })
 
-// WebDriver.
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
-async function wd(method, path, body, { allowError = false } = {}) {
-  if (process.env.SHARING_WINDOW_TRACE) console.error(new Date().toISOString().slice(11, 19), method, path)
-  const response = await fetch(`${driver}${path}`, {
-    method,
-    headers: { 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const answer = await response.json()
-  if (!response.ok && !allowError) fail(`${method} ${path}: ${JSON.stringify(answer.value).slice(0, 300)}`)
-  return response.ok ? answer.value : { error: answer.value?.error }
-}
-const session = await wd('POST', '/session', {
-  capabilities: {
-    alwaysMatch: {
-      timeouts: { pageLoad: 20000, script: 30000 },
-      'webkitgtk:browserOptions': { binary: vaelo, args: ['--automation', '--port', port] },
-    },
-  },
-})
-at = `/session/${session.sessionId}`
-const script = (source, args = []) => wd('POST', `${at}/execute/async`, { script: source, args })
-const find = (xpath) => wd('POST', `${at}/element`, { using: 'xpath', value: xpath }, { allowError: true }).then((v) => (v?.[ELEMENT] ? v[ELEMENT] : null))
-const element = (what, xpath) => until(`no ${what} (${xpath})`, () => find(xpath))
-const click = async (what, xpath) => wd('POST', `${at}/element/${await element(what, xpath)}/click`, {})
-const url = () => wd('GET', `${at}/url`)
+const { at, wd, until, find, element, script, click, url } = await openWindow({ driver, vaelo, port, trace: 'SHARING_WINDOW_TRACE', waitMs: 15000 })
 const button = (label) => `//button[normalize-space()=${JSON.stringify(label)} or @aria-label=${JSON.stringify(label)}]`
 const handedOut = () => (existsSync(opened) ? readFileSync(opened, 'utf8').split('\n').filter(Boolean) : [])
 
