@@ -4,7 +4,7 @@ import { spawnSync } from 'node:child_process'
 import { deflateSync } from 'node:zlib'
 import { existsSync, readFileSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
-import { ELEMENT, expect, fail, openWindow, sleep } from './window_driver.mjs'
+import { ELEMENT, expect, fail, openWindow, sleep, wav } from './window_driver.mjs'
 
 const env = (name) => process.env[`LIBRARY_WINDOW_${name}`]
 const [driver, vaelo, port, service, key, downloads, pages] = ['DRIVER', 'VAELO', 'PORT', 'SERVICE', 'KEY', 'DOWNLOADS', 'PAGES'].map(env)
@@ -65,24 +65,6 @@ const epTitles = ep.trackIds.map((id) => titleOf.get(id))
 
 // A fresh upload for the track page: a title the base-name rule trims, and a sheet whose
 // names and labels are all outside ASCII.
-function wav(seconds, rate = 8000) {
-  const n = seconds * rate
-  const out = Buffer.alloc(44 + n * 2)
-  out.write('RIFF', 0, 'latin1')
-  out.writeUInt32LE(36 + n * 2, 4)
-  out.write('WAVEfmt ', 8, 'latin1')
-  out.writeUInt32LE(16, 16)
-  out.writeUInt16LE(1, 20)
-  out.writeUInt16LE(1, 22)
-  out.writeUInt32LE(rate, 24)
-  out.writeUInt32LE(rate * 2, 28)
-  out.writeUInt16LE(2, 32)
-  out.writeUInt16LE(16, 34)
-  out.write('data', 36, 'latin1')
-  out.writeUInt32LE(n * 2, 40)
-  for (let i = 0; i < n; i++) out.writeInt16LE(Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 6000), 44 + i * 2)
-  return out
-}
 const upload = new FormData()
 upload.append('file', new Blob([wav(1)], { type: 'audio/wav' }), 'nuit.wav')
 const uploaded = await api('POST', '/api/tracks/upload', upload)

@@ -4,7 +4,7 @@
 import { spawnSync } from 'node:child_process'
 import { existsSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { expect, fail, openWindow, sleep } from './window_driver.mjs'
+import { expect, fail, openWindow, sleep, wav } from './window_driver.mjs'
 
 const env = (name) => process.env[`SHARING_WINDOW_${name}`]
 const [driver, vaelo, port, service, pages, alice, bob, opened, work] = ['DRIVER', 'VAELO', 'PORT', 'SERVICE', 'PAGES', 'ALICE', 'BOB', 'OPENED', 'WORK'].map(env)
@@ -24,23 +24,6 @@ async function api(key, method, path, body) {
   return text ? JSON.parse(text) : null
 }
 
-function wav(seconds, rate = 8000) {
-  const n = seconds * rate
-  const out = Buffer.alloc(44 + n * 2)
-  out.write('RIFF', 0, 'latin1')
-  out.writeUInt32LE(36 + n * 2, 4)
-  out.write('WAVEfmt ', 8, 'latin1')
-  out.writeUInt32LE(16, 16)
-  out.writeUInt16LE(1, 20)
-  out.writeUInt16LE(1, 22)
-  out.writeUInt32LE(rate, 24)
-  out.writeUInt32LE(rate * 2, 28)
-  out.writeUInt16LE(2, 32)
-  out.writeUInt16LE(16, 34)
-  out.write('data', 36, 'latin1')
-  out.writeUInt32LE(n * 2, 40)
-  return out
-}
 
 // The service's side: bob sends alice a text file; alice has a track of her own.
 const notes = 'Mix notes: vocals up 1 dB at the bridge.\n'
@@ -49,7 +32,7 @@ message.append('payload', JSON.stringify({ toUsername: 'alice', body: 'Notes att
 message.append('file', new Blob([notes], { type: 'text/plain' }), 'mix-notes.txt')
 await api(bob, 'POST', '/api/messages', message)
 const upload = new FormData()
-upload.append('file', new Blob([wav(3)], { type: 'audio/wav' }), 'take.wav')
+upload.append('file', new Blob([wav(3, 8000, 0)], { type: 'audio/wav' }), 'take.wav')
 const { track } = await api(alice, 'POST', '/api/tracks/upload', upload)
 await api(alice, 'PATCH', `/api/tracks/${track.id}`, { title: 'Voice take', artistName: 'Alice' })
 

@@ -69,3 +69,23 @@ export async function openWindow({ driver, vaelo, port, trace, capabilities = {}
     url: () => wd('GET', `${at}/url`),
   }
 }
+
+/** A mono 16-bit WAV: a sine at `hz` (0 for silence) of `seconds` at `rate`. */
+export function wav(seconds, rate = 8000, hz = 440) {
+  const n = seconds * rate
+  const out = Buffer.alloc(44 + n * 2)
+  out.write('RIFF', 0, 'latin1')
+  out.writeUInt32LE(36 + n * 2, 4)
+  out.write('WAVEfmt ', 8, 'latin1')
+  out.writeUInt32LE(16, 16)
+  out.writeUInt16LE(1, 20)
+  out.writeUInt16LE(1, 22)
+  out.writeUInt32LE(rate, 24)
+  out.writeUInt32LE(rate * 2, 28)
+  out.writeUInt16LE(2, 32)
+  out.writeUInt16LE(16, 34)
+  out.write('data', 36, 'latin1')
+  out.writeUInt32LE(n * 2, 40)
+  if (hz) for (let i = 0; i < n; i++) out.writeInt16LE(Math.round(Math.sin((2 * Math.PI * hz * i) / rate) * 6000), 44 + i * 2)
+  return out
+}
