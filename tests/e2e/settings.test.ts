@@ -129,7 +129,10 @@ describe('settings', () => {
 })
 
 describe('welcome, what’s new and the tour', () => {
-  async function newcomer(name: string) {
+  let newcomers = 0
+  // A new name each time, so a test that runs again starts with a new member.
+  async function newcomer(base: string) {
+    const name = `${base}${++newcomers}`
     const key = stack.service.addMember(name)
     await stack.service.call(key, 'POST', '/api/auth/onboarding', { username: name, displayName: name, avatarColor: '#46553f', tosAccepted: true })
     return key

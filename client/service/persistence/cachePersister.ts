@@ -242,7 +242,9 @@ export class CachePersister {
           fetchFailureCount: 0,
           fetchFailureReason: null,
           fetchMeta: null,
-          isInvalidated: false,
+          // Shown at once but always asked again: the window that saved it may have changed
+          // it after its last save (a quit right after an edit).
+          isInvalidated: true,
           status: 'success',
           fetchStatus: 'idle',
         },

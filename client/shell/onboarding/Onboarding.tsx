@@ -12,9 +12,14 @@ import { WhatsNew } from './WhatsNew'
 // Closing the wizard hides it for this window only, across a workspace switch too.
 let wizardClosedInWindow = false
 
+// The member record restored from the saved library may predate the last answer of the
+// previous window (the wizard just finished, say): decide only on one asked for since.
+const WINDOW_START = Date.now()
+
 /** The welcome wizard, the release announcement and the guided tour; each decides when to show. */
 export function Onboarding() {
-  const { data: user } = useQuery(queries.me())
+  const me = useQuery(queries.me())
+  const user = me.dataUpdatedAt >= WINDOW_START ? me.data : null
   const [wizardClosed, setWizardClosed] = useState(wizardClosedInWindow)
   const [seen, setSeen] = useState(() => whatsNewSeen.read())
   const touring = useStore(tourStore, (s) => s.running || s.starting)
