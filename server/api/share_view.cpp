@@ -38,14 +38,7 @@ void writeSharedTrack(JsonOut& out, Connection& db, const Statement& r, App& app
   out.key("isExplicit").boolean(r.i64(5) != 0);
   out.key("addedAt").string(r.view(6));
   out.key("tagIds").raw("[]");  // the owner's tags mean nothing to others
-  out.key("analysis").beginObject();
-  out.key("bpm").numberOrNull(r.optReal(16));
-  out.key("key").stringOrNull(r.optText(17));
-  out.key("scale").stringOrNull(r.optText(18));
-  out.key("camelot").stringOrNull(r.optText(19));
-  out.key("energy").numberOrNull(r.optReal(20));
-  out.key("status").string(r.view(21));
-  out.endObject();
+  writeTrackAnalysis(out, r);
   out.key("versionLabel").stringOrNull(r.optText(7));
   if (includes(s, "clearance") && !r.isNull(22)) out.key("clearance").raw(r.view(22));
   if (includes(s, "releaseInfo") && !r.isNull(23)) out.key("releaseInfo").raw(r.view(23));

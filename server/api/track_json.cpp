@@ -25,6 +25,17 @@ std::string mediaUrl(App& app, const std::string& origin, std::string_view key, 
   return origin + app.presigner.mediaPath(key, name);
 }
 
+void writeTrackAnalysis(JsonOut& out, const Statement& r) {
+  out.key("analysis").beginObject();
+  out.key("bpm").numberOrNull(r.optReal(16));
+  out.key("key").stringOrNull(r.optText(17));
+  out.key("scale").stringOrNull(r.optText(18));
+  out.key("camelot").stringOrNull(r.optText(19));
+  out.key("energy").numberOrNull(r.optReal(20));
+  out.key("status").string(r.view(21));
+  out.endObject();
+}
+
 void writeTrack(JsonOut& out, const Statement& r, App& app, const std::string& origin, std::string_view alternates) {
   out.beginObject();
   out.key("id").string(r.view(1));
@@ -45,14 +56,7 @@ void writeTrack(JsonOut& out, const Statement& r, App& app, const std::string& o
   out.key("isExplicit").boolean(r.i64(5) != 0);
   out.key("addedAt").string(r.view(6));
   out.key("tagIds").raw(r.view(15));
-  out.key("analysis").beginObject();
-  out.key("bpm").numberOrNull(r.optReal(16));
-  out.key("key").stringOrNull(r.optText(17));
-  out.key("scale").stringOrNull(r.optText(18));
-  out.key("camelot").stringOrNull(r.optText(19));
-  out.key("energy").numberOrNull(r.optReal(20));
-  out.key("status").string(r.view(21));
-  out.endObject();
+  writeTrackAnalysis(out, r);
   out.key("versionLabel").stringOrNull(r.optText(7));
   if (!r.isNull(22)) out.key("clearance").raw(r.view(22));
   if (!r.isNull(23)) out.key("releaseInfo").raw(r.view(23));

@@ -21,6 +21,8 @@ namespace vaelo::server {
 
 struct Scope;
 
+// Writes the "analysis" member of the track at the statement's current row.
+void writeTrackAnalysis(JsonOut& out, const Statement& row);
 // Writes the track at the statement's current row. `alternates` is the JSON list of its
 // alternates ("[]" when none).
 void writeTrack(JsonOut& out, const Statement& row, App& app, const std::string& origin, std::string_view alternates);
