@@ -255,4 +255,21 @@ describe('shares', () => {
     await w.context.close()
     await f.context.close()
   }, 120_000)
+
+  it('plays a comment’s moment on a shared track through the share', async () => {
+    const gus = await member('gus')
+    const hal = await member('hal')
+    const track = await stack.service.uploadTrack(gus.key, 'Tidal')
+    const body = { targetType: 'track', targetId: track.id, permission: 'stream', expiresInDays: null, maxUses: null, scope: null, watermark: false, theme: null, password: null, followUpDays: null }
+    const share = (await gus.call<{ share: ShareAnswer }>('POST', '/api/shares', { ...body, toUsername: 'hal' })).share
+    await gus.call('POST', `/api/tracks/${track.id}/comments`, { body: 'The turn here', timestampSeconds: 0.5 })
+
+    // Hal cannot read the original track: the moment must start the share's copy.
+    const h = await openAt(hal.key, `/shared/${share.slug}`)
+    const note = h.page.getByTestId('comment').filter({ hasText: 'The turn here' })
+    await note.getByRole('button', { name: '0:00' }).click()
+    await poll(() => h.requests.includes(`POST /api/share/${share.slug}/play/${track.id}`)).toBe(true)
+    expect(h.requests.some((r) => r.startsWith(`GET /api/tracks/${track.id}`) && !r.includes('/comments'))).toBe(false)
+    await h.context.close()
+  }, 90_000)
 })

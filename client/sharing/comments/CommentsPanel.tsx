@@ -1,8 +1,9 @@
 import { useRef, useState, type KeyboardEvent } from 'react'
 import { useQuery, useQueryClient } from '@tanstack/react-query'
 import { Mic, Send, Square, Trash2, X } from 'lucide-react'
-import { queries, useApiMutation, type Comment } from '../../service'
+import { queries, useApiMutation, type Comment, type Track } from '../../service'
 import { Avatar } from '../../kit/Avatar'
+import type { TrackCommentsProps } from '../../kit/TrackCommentsSlot'
 import { cx } from '../../kit/cx'
 import { formatDuration } from '../../kit/format'
 import { playerStore, selectCurrent, usePlayer } from '../../playback'
@@ -40,17 +41,18 @@ function AnchorChip({ trackId, on, onToggle }: { trackId: string; on: boolean; o
   )
 }
 
-function CommentRow({ comment, trackId, own }: { comment: Comment; trackId: string; own: boolean }) {
+function CommentRow({ comment, trackId, track, own }: { comment: Comment; trackId: string; track?: Track; own: boolean }) {
   const remove = useApiMutation('deleteComment', { context: { trackId } })
   const client = useQueryClient()
   const at = comment.timestampSeconds
   const jump = async () => {
     if (at === null || at === undefined) return
     if (playerStore.getState().current()?.id !== trackId) {
-      // The track alone, from the cache or one load of it; a track that cannot load stays unplayed.
-      const track = await client.fetchQuery(queries.track(trackId)).catch(() => null)
-      if (!track) return
-      playerStore.getState().playTrack(track)
+      // The track alone: the page's own copy, else from the cache or one load of it; a track that
+      // cannot load stays unplayed.
+      const start = track ?? (await client.fetchQuery(queries.track(trackId)).catch(() => null))
+      if (!start) return
+      playerStore.getState().playTrack(start)
     }
     playerStore.getState().seek(at)
   }
@@ -94,7 +96,7 @@ function CommentRow({ comment, trackId, own }: { comment: Comment; trackId: stri
   )
 }
 
-export function CommentsPanel({ trackId }: { trackId: string }) {
+export function CommentsPanel({ trackId, track }: TrackCommentsProps) {
   const comments = useQuery(queries.comments(trackId))
   const { data: me } = useQuery(queries.me())
   const [text, setText] = useState('')
@@ -146,7 +148,7 @@ export function CommentsPanel({ trackId }: { trackId: string }) {
       ) : (
         <ul className="divide-y divide-line">
           {list.map((c) => (
-            <CommentRow key={c.id} comment={c} trackId={trackId} own={isOwnComment(c, me?.username)} />
+            <CommentRow key={c.id} comment={c} trackId={trackId} track={track} own={isOwnComment(c, me?.username)} />
           ))}
         </ul>
       )}

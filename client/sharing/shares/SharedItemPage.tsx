@@ -242,7 +242,7 @@ function SharedItemView({ item, slug }: { item: SharedItem; slug: string }) {
 
       {track && (
         <section className="mt-2" aria-label="Comments">
-          <TrackCommentsSlot trackId={track.id} />
+          <TrackCommentsSlot trackId={track.id} track={track} />
         </section>
       )}
     </div>

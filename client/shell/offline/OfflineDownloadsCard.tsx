@@ -7,12 +7,12 @@ import { offlineInstalled } from './useOffline'
 export function OfflineDownloadsCard() {
   const me = useQuery(queries.me())
   const save = useApiMutation('updateProfile')
-  if (!offlineInstalled()) return null
   // A change still waiting for the connection shows as the member's choice.
   const waiting = useMutationState({
     filters: { mutationKey: ['updateProfile'], status: 'pending' },
     select: (m) => ((m.state.variables as [ProfileUpdate] | undefined)?.[0]?.settings as { autoDownloadOffline?: unknown } | undefined)?.autoDownloadOffline,
   }).filter((v): v is boolean => typeof v === 'boolean')
+  if (!offlineInstalled()) return null
   const on = waiting.length ? waiting[waiting.length - 1] : me.data?.settings?.autoDownloadOffline === true
   return (
     <section aria-labelledby="offline-downloads" className="rounded-xl border border-line bg-surface p-5">
