@@ -43,7 +43,9 @@ const banner = '//*[@data-testid="update-banner"]'
 // settings' desktop section.
 async function openDesktopSettings() {
   await script('window.beforeReload = true; setTimeout(() => location.reload(), 50); arguments[0]()')
-  await until('the page never reloaded', () => script('arguments[0](!window.beforeReload && document.readyState === "complete")'))
+  // A script that meets the page mid-reload fails; that is only "not yet".
+  const reloaded = () => wd('POST', `${at}/execute/async`, { script: 'arguments[0](!window.beforeReload && document.readyState === "complete")', args: [] }, { allowError: true })
+  await until('the page never reloaded', async () => (await reloaded()) === true)
   await click('the Desktop section', '//nav[@aria-label="Settings sections"]//button[normalize-space()="Desktop"]')
   await element('the About card', '//section[@aria-labelledby="about-card"]')
 }

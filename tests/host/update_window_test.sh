@@ -58,7 +58,6 @@ curl -fs -o /dev/null -X PATCH "$SERVICE/api/me" -H "Authorization: Bearer $KEY"
   -d '{"settings":{"workspacePrompted":true}}' || fail "could not settle the member"
 
 start_driver
-FAIL_SCREENSHOT=${VAELO_FAIL_SCREENSHOT:-}
 
 export UPDATE_WINDOW_DRIVER="$DRIVER" UPDATE_WINDOW_VAELO="$APP/vaelo" UPDATE_WINDOW_PORT="$PORT"
 export UPDATE_WINDOW_SERVICE="$SERVICE" UPDATE_WINDOW_KEY="$KEY" UPDATE_WINDOW_DOWNLOADS="$WORK/downloads"
