@@ -86,6 +86,12 @@ try {
   if (!(await find(`${banner}/*[contains(@class, "lucide-sparkles")]`))) fail('the feature banner has no sparkles icon')
   expect('the program folder holds the release', tree(installed), tree(release))
   expect('what lies beside the program folder', readdirSync(dirname(installed)), ['vaelo'])
+  // Until the restart the program is still 0.8.0, so the card is offered the release again and
+  // installs it over the installed one.
+  await checkInCard()
+  await element('"Restart to update"', '//section[@aria-labelledby="about-card"]//button[normalize-space()="Restart to update"]')
+  expect('the program folder after a second install', tree(installed), tree(release))
+  expect('what lies beside the program folder after a second install', readdirSync(dirname(installed)), ['vaelo'])
   // The program ends on the click, so the click is the page's own and the answer is not awaited.
   await script('document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue.click(); arguments[1]()', [`${banner}//button[normalize-space()="Restart"]`])
   await until('the installed program never ran', async () => existsSync(ran) && readFileSync(ran, 'utf8').includes('\n'), 30000)
