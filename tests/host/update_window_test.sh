@@ -5,11 +5,11 @@
 # signed with the build's update key (or, for the refusal, with another key): a manifest that
 # offers nothing newer leaves the About card "You’re up to date."; a release signed by another
 # key is refused ("Couldn’t check right now.", the folder byte for byte as before, no banner);
-# a signed "0.9.0" puts the archive's content in that folder, shows the banner with the
+# a signed "0.9.0" puts the archive's content in that folder and shows the banner with the
 # release's feature text; the card, asked again before the restart, installs it once more and
 # offers "Restart to update"; the banner's "Restart" starts the installed program (a stub that
-# notes it ran). The window talks to the service origin compiled into it, so this test holds that port
-# (under a lock) for its run.
+# notes it ran). The window talks to the service origin compiled into it, so this test holds
+# that port (under a lock) for its run.
 set -euo pipefail
 source "$(dirname "$0")/window_harness.sh"
 window_harness_init update-window
