@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { poll, seedKey, settings, startStack } from './harness'
+import { poll, seedKey, settings, startStack, uniqueName } from './harness'
 
 // What a new member meets first: starts without the service, failed loads, missing records.
 
@@ -19,7 +19,7 @@ interface Member {
 
 describe('starting without the service', () => {
   it('keeps the saved library and the profile over two starts without the service and one with it', async () => {
-    const key = await stack.service.addOnboardedMember('keeper', { displayName: 'Kee Per', bio: 'Mixes at night', avatarColor: '#5c3f34' })
+    const key = await stack.service.addOnboardedMember(uniqueName('keeper'), { displayName: 'Kee Per', bio: 'Mixes at night', avatarColor: '#5c3f34' })
     await stack.service.uploadTrack(key, 'Kept Song')
     const { page, context } = await stack.open()
     await seedKey(page, key)
@@ -48,7 +48,7 @@ describe('starting without the service', () => {
   })
 
   it('says it can’t reach the service when nothing is saved, and opens on Retry once it answers', async () => {
-    const key = await stack.service.addOnboardedMember('newcomer')
+    const key = await stack.service.addOnboardedMember(uniqueName('newcomer'), { displayName: 'Newcomer' })
     await stack.service.stop()
     const { page, context } = await stack.open()
     await seedKey(page, key)
@@ -64,7 +64,7 @@ describe('starting without the service', () => {
 
 describe('failed loads', () => {
   it('shows a failing Recents with Retry, and an empty one as empty', async () => {
-    const key = await stack.service.addOnboardedMember('listener')
+    const key = await stack.service.addOnboardedMember(uniqueName('listener'))
     const track = await stack.service.uploadTrack(key, 'Heard Once')
     await stack.service.call(key, 'POST', `/api/tracks/${track.id}/play`, {})
     const { page, context } = await stack.open()
@@ -80,7 +80,7 @@ describe('failed loads', () => {
     await poll(() => page.getByText('Heard Once').first().isVisible()).toBe(true)
     await context.close()
 
-    const quiet = await stack.service.addOnboardedMember('quiet')
+    const quiet = await stack.service.addOnboardedMember(uniqueName('quiet'))
     const other = await stack.open()
     await seedKey(other.page, quiet)
     await other.page.evaluate(() => (location.hash = '#/recents'))
@@ -90,7 +90,7 @@ describe('failed loads', () => {
   })
 
   it('reads a missing track as not found, asked once', async () => {
-    const key = await stack.service.addOnboardedMember('seeker')
+    const key = await stack.service.addOnboardedMember(uniqueName('seeker'))
     const { page, context, requests } = await stack.open()
     await seedKey(page, key)
     await page.evaluate(() => (location.hash = '#/track/trk_missing'))
@@ -105,7 +105,7 @@ describe('failed loads', () => {
 
 describe('first look at the shell', () => {
   it('opens the upload dialog from every upload button, and copies a footer link no browser can open', async () => {
-    const key = await stack.service.addOnboardedMember('starter')
+    const key = await stack.service.addOnboardedMember(uniqueName('starter'))
     const { page, context } = await stack.open()
     await seedKey(page, key)
     await poll(() => page.getByText('Upload audio to start your catalog.').isVisible()).toBe(true)

@@ -321,6 +321,15 @@ export async function seedKey(page: Page, key: string): Promise<void> {
   await page.reload()
 }
 
+let uniqueNames = 0
+/**
+ * `base` with a number new in this run: the tests of a file share one service, so a test that
+ * runs again (a retry) would find the username its first attempt onboarded already taken.
+ */
+export function uniqueName(base: string): string {
+  return `${base}${++uniqueNames}`
+}
+
 /** Everything one test file needs, started once and stopped in afterAll. */
 export async function startStack(options: ServiceOptions = {}) {
   const docs = await new Documents().start()

@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs'
 import type { Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { poll, seedKey, startStack } from './harness'
+import { poll, seedKey, startStack, uniqueName } from './harness'
 
 let stack: Awaited<ReturnType<typeof startStack>>
 beforeAll(async () => {
@@ -17,7 +17,7 @@ type Track = { id: string; title: string }
 type Vaelo = { id: string; name: string; trackIds: string[] }
 
 async function member(name: string, settings: Record<string, unknown> = {}) {
-  const key = await stack.service.addOnboardedMember(name)
+  const key = await stack.service.addOnboardedMember(uniqueName(name))
   if (Object.keys(settings).length) await stack.service.call(key, 'PATCH', '/api/me', { settings })
   const call = <T>(method: string, path: string, body?: unknown) => stack.service.call<T>(key, method, path, body)
   const track = async (title: string, fields: Record<string, unknown> = {}) => {

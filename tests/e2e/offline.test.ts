@@ -1,6 +1,6 @@
 import type { Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { poll, seedKey, silentWav, startStack } from './harness'
+import { poll, seedKey, silentWav, startStack, uniqueName } from './harness'
 
 // Offline as a member meets it: changes made while the service is down wait, survive a
 // reload and replay in order once it answers again; stored audio follows the library.
@@ -34,7 +34,7 @@ async function openSettings(key: string) {
 
 describe('waiting changes', () => {
   it('wait while the service is down, survive a reload and replay in order when it answers', async () => {
-    const key = await stack.service.addOnboardedMember('nomad')
+    const key = await stack.service.addOnboardedMember(uniqueName('nomad'))
     const { page, context } = await openSettings(key)
     expect(await autoSwitch(page).getAttribute('aria-checked')).toBe('false')
     // Let the snapshot of this first visit be written.
@@ -100,7 +100,7 @@ function storedCopies(page: Page): Promise<{ copies: StoredCopy[]; pinned: strin
 
 describe('stored audio', () => {
   it('downloads the library when asked, and fetches a pinned track again after a new version', async () => {
-    const key = await stack.service.addOnboardedMember('keeper')
+    const key = await stack.service.addOnboardedMember(uniqueName('keeper'))
     const first = await stack.service.uploadTrack(key, 'First light')
     const second = await stack.service.uploadTrack(key, 'Second wind')
     const { page, context } = await openSettings(key)
@@ -137,7 +137,7 @@ describe('stored audio', () => {
 
 describe('played audio', () => {
   it('keeps the 80 tracks played last, and plays a stored one offline from the device', async () => {
-    const key = await stack.service.addOnboardedMember('listener')
+    const key = await stack.service.addOnboardedMember(uniqueName('listener'))
     const titles = Array.from({ length: 81 }, (_, i) => `Take ${String(i).padStart(3, '0')}`)
     const ids: string[] = new Array(titles.length)
     await Promise.all(

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { poll, seedKey, startStack } from './harness'
+import { poll, seedKey, startStack, uniqueName } from './harness'
 
 let stack: Awaited<ReturnType<typeof startStack>>
 beforeAll(async () => {
@@ -39,7 +39,9 @@ describe('profile set-up', () => {
     await poll(() => status.textContent()).toBe('taken')
     expect(checks(requests)).toEqual(['GET /api/auth/onboarding?username=taken_name'])
 
-    await username.fill('  Nova_Lane ')
+    // Typed with capitals and spaces, kept in lower case and trimmed; new on every attempt.
+    const name = uniqueName('nova_lane')
+    await username.fill(`  ${name.replace('nova_lane', 'Nova_Lane')} `)
     await poll(() => status.textContent()).toBe('available')
     await page.getByPlaceholder('Your name or project').fill('  Nova Lane ')
     await page.getByPlaceholder('A&R · producer · label').fill('producer')
@@ -52,7 +54,7 @@ describe('profile set-up', () => {
     // The welcome wizard greets the new member; closing it leaves the shell for this window.
     await page.getByRole('dialog', { name: 'Welcome to vaelo' }).getByRole('button', { name: 'Close' }).click()
     const me = await stack.service.call<{ user: Record<string, unknown> }>(key, 'GET', '/api/me')
-    expect(me.user).toMatchObject({ username: 'nova_lane', displayName: 'Nova Lane', bio: 'producer', avatarColor: '#5c3f34', onboarded: true })
+    expect(me.user).toMatchObject({ username: name, displayName: 'Nova Lane', bio: 'producer', avatarColor: '#5c3f34', onboarded: true })
 
     // Log out from the account menu: the key and the cache go, the connect screen returns.
     await page.getByRole('button', { name: /Nova Lane/ }).click()

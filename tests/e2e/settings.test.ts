@@ -4,7 +4,7 @@ import { join } from 'node:path'
 import { crc32, deflateSync } from 'node:zlib'
 import type { Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { poll, seedKey, startStack } from './harness'
+import { poll, seedKey, startStack, uniqueName } from './harness'
 
 let stack: Awaited<ReturnType<typeof startStack>>
 beforeAll(async () => {
@@ -53,7 +53,7 @@ const patches = (requests: string[]) => requests.filter((r) => r === 'PATCH /api
 
 describe('settings', () => {
   it('saves only what changed, applies the theme, clears the bio, switches workspace at once and keeps an avatar', async () => {
-    const key = await stack.service.addOnboardedMember('saver', { bio: 'Mixes at night' })
+    const key = await stack.service.addOnboardedMember(uniqueName('saver'), { bio: 'Mixes at night' })
     const { page, requests, context } = await openAs(key)
     const save = page.getByRole('button', { name: 'Save changes' })
 
@@ -110,14 +110,15 @@ describe('settings', () => {
   })
 
   it('makes a desktop key the service accepts, shown once only', async () => {
-    const key = await stack.service.addOnboardedMember('keymaker')
+    const name = uniqueName('keymaker')
+    const key = await stack.service.addOnboardedMember(name)
     const { page, context } = await openAs(key)
     await openSettings(page, 'Desktop')
     await page.getByRole('button', { name: 'Generate desktop key' }).click()
     const field = page.getByLabel('Desktop key')
     await poll(() => field.isVisible()).toBe(true)
     const secret = await field.inputValue()
-    expect((await stack.service.call<Me>(secret, 'GET', '/api/me')).user.username).toBe('keymaker')
+    expect((await stack.service.call<Me>(secret, 'GET', '/api/me')).user.username).toBe(name)
     // Nowhere to be found once the page has gone: not on screen, not in the saved cache.
     await page.reload()
     await openSettings(page, 'Desktop')
@@ -218,7 +219,7 @@ describe('feedback', () => {
   }
 
   it('sends a report with two pictures, and keeps the form when the service is away', async () => {
-    const key = await stack.service.addOnboardedMember('reporter')
+    const key = await stack.service.addOnboardedMember(uniqueName('reporter'))
     const { page, context } = await openAs(key)
     await page.getByRole('button', { name: 'Report bugs and give feedback' }).click()
     const dialog = page.getByRole('dialog', { name: 'Report a bug or share feedback' })

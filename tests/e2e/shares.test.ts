@@ -3,7 +3,7 @@
 // by visitors on the service's own page, and catalog sleep mode. One stack for the file.
 import type { Page, Request } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { poll, seedKey, settings, startStack } from './harness'
+import { poll, seedKey, settings, startStack, uniqueName } from './harness'
 
 let stack: Awaited<ReturnType<typeof startStack>>
 beforeAll(async () => {
@@ -21,11 +21,12 @@ interface ShareAnswer {
   plays: number
 }
 
-async function member(name: string, memberSettings: Record<string, unknown> = {}) {
+async function member(base: string, memberSettings: Record<string, unknown> = {}) {
+  const name = uniqueName(base)
   const key = await stack.service.addOnboardedMember(name)
   if (Object.keys(memberSettings).length) await stack.service.call(key, 'PATCH', '/api/me', { settings: memberSettings })
   const call = <T>(method: string, path: string, body?: unknown) => stack.service.call<T>(key, method, path, body)
-  return { key, call }
+  return { name, key, call }
 }
 
 async function openAt(key: string, path: string) {
@@ -67,14 +68,14 @@ describe('shares', () => {
     await dialog.getByRole('button', { name: 'Send', exact: true }).click()
     await dialog.getByRole('alert').getByText('No member is called @nobody.').waitFor()
     expect(await dialog.getByLabel('Username').inputValue()).toBe('@nobody')
-    await dialog.getByLabel('Username').fill(' @bob ')
+    await dialog.getByLabel('Username').fill(` @${bob.name} `)
     await dialog.getByRole('switch', { name: 'Remind me to follow up' }).click()
     await dialog.getByRole('button', { name: 'Allow download' }).click()
     const [request] = await Promise.all([a.page.waitForRequest(isCreate), dialog.getByRole('button', { name: 'Send', exact: true }).click()])
     expect(request.postDataJSON()).toEqual({
       targetType: 'track',
       targetId: track.id,
-      toUsername: 'bob',
+      toUsername: bob.name,
       permission: 'download',
       expiresInDays: 7,
       maxUses: null,
@@ -84,7 +85,7 @@ describe('shares', () => {
       password: null,
       followUpDays: 14,
     })
-    await dialog.getByText('Sent to @bob').waitFor()
+    await dialog.getByText(`Sent to @${bob.name}`).waitFor()
     await dialog.getByText('download allowed').waitFor()
     const events = await alice.call<{ events: { title: string; type: string }[] }>('GET', '/api/calendar')
     expect(events.events.map((e) => e.title)).toContain('Follow up: “Harbor Lights”')
@@ -98,14 +99,14 @@ describe('shares', () => {
 
     const b = await openAt(bob.key, '/shared')
     const row = b.page.getByTestId('share-row')
-    await row.getByText('from @alice').waitFor()
+    await row.getByText(`from @${alice.name}`).waitFor()
     await row.getByText('· download').waitFor()
     await row.getByRole('link', { name: 'Harbor Lights' }).click()
     const [slug] = (await alice.call<{ shares: ShareAnswer[] }>('GET', '/api/shares?box=sent')).shares.map((s) => s.slug)
     await poll(() => b.page.evaluate(() => window.location.hash)).toBe(`#/shared/${slug}`)
     const main = b.page.getByTestId('page')
     await main.getByTestId('shared-title').getByText('Harbor Lights').waitFor()
-    await main.getByText('from @alice · Download allowed').waitFor()
+    await main.getByText(`from @${alice.name} · Download allowed`).waitFor()
 
     await main.getByRole('button', { name: 'Play', exact: true }).click()
     await poll(() => b.requests.includes(`POST /api/share/${slug}/play/${track.id}`)).toBe(true)
@@ -169,7 +170,7 @@ describe('shares', () => {
     expect(await c.page.evaluate(() => navigator.clipboard.readText())).toBe(link)
     await dialog.getByRole('button', { name: 'Close' }).click()
     await carol.call('POST', '/api/shares', {
-      targetType: 'track', targetId: track.id, toUsername: 'dan', permission: 'stream', expiresInDays: null, maxUses: null,
+      targetType: 'track', targetId: track.id, toUsername: dan.name, permission: 'stream', expiresInDays: null, maxUses: null,
       scope: null, watermark: false, theme: null, password: null, followUpDays: null,
     })
 
@@ -209,7 +210,7 @@ describe('shares', () => {
     await poll(() => figure('Plays')).toBe('1')
     expect([await figure('Pitched'), await figure('Opened'), await figure('Awaiting')]).toEqual(['1', '0', '1'])
     const groups = await c.page.getByTestId('pitch-group').locator('h2').allTextContents()
-    expect(groups).toEqual(['@dan1 pitch · 0 opened', 'Shared links1 pitch · 1 opened'])
+    expect(groups).toEqual([`@${dan.name}1 pitch · 0 opened`, 'Shared links1 pitch · 1 opened'])
     await c.context.close()
   }, 150_000)
 
@@ -230,7 +231,7 @@ describe('shares', () => {
     const link = (await erin.call<{ share: ShareAnswer }>('POST', '/api/shares', { ...body, toUsername: null })).share
     const vaelo = (await erin.call<{ vaelo: { id: string } }>('POST', '/api/vaelos', { name: 'Shoreline', kind: 'vaelo' })).vaelo
     await erin.call('PATCH', `/api/vaelos/${vaelo.id}`, { trackIds: [track.id] })
-    const toFay = (await erin.call<{ share: ShareAnswer }>('POST', '/api/shares', { ...body, targetType: 'vaelo', targetId: vaelo.id, toUsername: 'fay' })).share
+    const toFay = (await erin.call<{ share: ShareAnswer }>('POST', '/api/shares', { ...body, targetType: 'vaelo', targetId: vaelo.id, toUsername: fay.name })).share
 
     // Fay opens the stream-only vaelo: its tracks play through the share, and there is nothing to save.
     const f = await openAt(fay.key, `/shared/${toFay.slug}`)

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import type { Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { poll, seedKey, silentWav, startStack } from './harness'
+import { poll, seedKey, silentWav, startStack, uniqueName } from './harness'
 
 let stack: Awaited<ReturnType<typeof startStack>>
 const dir = mkdtempSync(join(tmpdir(), 'vaelo-e2e-track-'))
@@ -34,7 +34,7 @@ interface TrackRecord {
 }
 
 async function member(name: string) {
-  const key = await stack.service.addOnboardedMember(name)
+  const key = await stack.service.addOnboardedMember(uniqueName(name))
   const call = <T>(method: string, path: string, body?: unknown) => stack.service.call<T>(key, method, path, body)
   const track = (title: string, artist = 'Nova') => stack.service.uploadTrack(key, title, artist)
   const get = async (id: string) => (await call<{ track: TrackRecord }>('GET', `/api/tracks/${id}`)).track
