@@ -262,7 +262,7 @@ describe('shares', () => {
     const hal = await member('hal')
     const track = await stack.service.uploadTrack(gus.key, 'Tidal')
     const body = { targetType: 'track', targetId: track.id, permission: 'stream', expiresInDays: null, maxUses: null, scope: null, watermark: false, theme: null, password: null, followUpDays: null }
-    const share = (await gus.call<{ share: ShareAnswer }>('POST', '/api/shares', { ...body, toUsername: 'hal' })).share
+    const share = (await gus.call<{ share: ShareAnswer }>('POST', '/api/shares', { ...body, toUsername: hal.name })).share
     await gus.call('POST', `/api/tracks/${track.id}/comments`, { body: 'The turn here', timestampSeconds: 0.5 })
 
     // Hal cannot read the original track: the moment must start the share's copy.
