@@ -11,7 +11,7 @@ const work = workDir('cache')
 const RUNS = Number(process.env.CACHE_BENCH_RUNS ?? 5)
 const SHELL_TEXT = 'Search tracks, vaelos, people'
 
-const member = benchMember({ email: 'bench@example.com', avatarColor: '#2f4156', settings: { theme: 'dark', workflow: 'default' } })
+const member = benchMember({ email: 'bench@example.com', avatarColor: '#2f4156', settings: { theme: 'dark', workflow: 'default', workspacePrompted: true } })
 
 /** The service, answered in the browser: every list empty, the member onboarded. */
 function answerService(context, counts) {

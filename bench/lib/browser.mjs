@@ -81,10 +81,10 @@ export const CORS = {
   'Access-Control-Allow-Methods': 'GET, POST, PATCH, PUT, DELETE, OPTIONS',
 }
 
-/** The signed-in, onboarded member the in-browser service answers with. */
+/** The signed-in, onboarded member the in-browser service answers with, past the welcome wizard. */
 export const benchMember = (extra = {}) => ({
   id: 'usr_bench', username: 'bench', displayName: 'Bench Member', onboarded: true,
-  settings: { theme: 'dark', workflow: 'producer' }, ...extra,
+  settings: { theme: 'dark', workflow: 'producer', workspacePrompted: true }, ...extra,
 })
 
 /** Every list empty: what the in-browser service answers where a bench wants nothing particular. */

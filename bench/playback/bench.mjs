@@ -5,10 +5,11 @@
 //   mounted (goal ≤ 1 ms);
 // - playQueue and toggleShuffle over 50,000 tracks with the queue panel open (goal ≤ 16 ms).
 import { spawnSync } from 'node:child_process'
-import { createReadStream, existsSync, readFileSync, rmSync, statSync, openSync, writeSync, closeSync } from 'node:fs'
+import { createReadStream, existsSync, readFileSync, rmSync, statSync } from 'node:fs'
 import { createServer } from 'node:http'
 import { extname, join, normalize, resolve } from 'node:path'
 import { buildBenchPage, launchChromium, median, root, workDir } from '../lib/browser.mjs'
+import { makeMp3, makeWav } from '../lib/media.mjs'
 
 const work = workDir('playback')
 const RUNS = Number(process.env.PLAYBACK_BENCH_RUNS ?? 5)
@@ -19,46 +20,6 @@ function run(cmd, args, env = {}) {
     process.stderr.write((r.stdout ?? '') + (r.stderr ?? ''))
     throw new Error(`${cmd} ${args.join(' ')} failed`)
   }
-}
-
-/** A 16-bit stereo 44.1 kHz WAV of about `bytes`, a quiet tone (zeros would compress away nothing here anyway). */
-function makeWav(path, bytes) {
-  const rate = 44100
-  const frames = Math.floor((bytes - 44) / 4)
-  const header = Buffer.alloc(44)
-  header.write('RIFF', 0)
-  header.writeUInt32LE(36 + frames * 4, 4)
-  header.write('WAVE', 8)
-  header.write('fmt ', 12)
-  header.writeUInt32LE(16, 16)
-  header.writeUInt16LE(1, 20)
-  header.writeUInt16LE(2, 22)
-  header.writeUInt32LE(rate, 24)
-  header.writeUInt32LE(rate * 4, 28)
-  header.writeUInt16LE(4, 32)
-  header.writeUInt16LE(16, 34)
-  header.write('data', 36)
-  header.writeUInt32LE(frames * 4, 40)
-  const fd = openSync(path, 'w')
-  writeSync(fd, header)
-  const chunkFrames = rate
-  const chunk = Buffer.alloc(chunkFrames * 4)
-  for (let i = 0; i < chunkFrames; i++) {
-    const v = Math.round(Math.sin((2 * Math.PI * 440 * i) / rate) * 3000)
-    chunk.writeInt16LE(v, i * 4)
-    chunk.writeInt16LE(v, i * 4 + 2)
-  }
-  for (let left = frames; left > 0; left -= chunkFrames) writeSync(fd, chunk, 0, Math.min(left, chunkFrames) * 4)
-  closeSync(fd)
-}
-
-/** A 320 kbit/s MP3 of about `bytes` (lame from the install list). */
-function makeMp3(path, bytes) {
-  const seconds = Math.ceil((bytes * 8) / 320_000)
-  const wav = join(work, 'mp3-source.wav')
-  makeWav(wav, 44 + seconds * 44100 * 4)
-  run('lame', ['--quiet', '-b', '320', '--cbr', wav, path])
-  rmSync(wav)
 }
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.mp3': 'audio/mpeg', '.wav': 'audio/wav' }
@@ -99,7 +60,7 @@ try {
   buildBenchPage('playback', benchDir)
   run('mkdir', ['-p', mediaDir])
   if (process.env.PLAYBACK_BENCH_ONLY !== 'views') {
-    makeMp3(join(mediaDir, 'ten.mp3'), 10e6)
+    makeMp3(join(mediaDir, 'ten.mp3'), 10e6, work)
     makeWav(join(mediaDir, 'sixty.wav'), 60e6)
   }
   server = await serve(benchDir, mediaDir)

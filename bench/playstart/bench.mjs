@@ -3,17 +3,27 @@
 // Cache Storage as the offline store keeps it, and the click handler does what the player
 // does with an offline copy (match, blob address, play). The same page is clicked in the
 // real window (WebKitGTK over WebDriver, a real input event) and in Chromium (Playwright).
+// Then the same through the player itself (player.mjs): a library row's click on a stored
+// 10 MB MP3 and 60 MB WAV and their first plays, each against a bare <audio> on the same
+// address, in both browsers against the local service.
 import { spawn } from 'node:child_process'
-import { mkdtempSync, rmSync } from 'node:fs'
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { chromium } from 'playwright-core'
 import { freePort, sleep, startDriver, until, windowEnv } from '../lib/window.mjs'
+import { whatsNewVersion } from '../lib/browser.mjs'
+import { measurePlayer, startService } from './player.mjs'
 
 const WARMUP = 3
 const RUNS = Number(process.env.PLAYSTART_BENCH_RUNS ?? 15)
 const SECONDS = Number(process.env.PLAYSTART_BENCH_SECONDS ?? 60)
 const binary = process.env.VAELO_HOST_BINARY
+// "player" measures only through the player.
+const ONLY = process.env.PLAYSTART_BENCH_ONLY
+const PLAYER_RUNS = Number(process.env.PLAYSTART_PLAYER_RUNS ?? 5)
+const serverBinary = process.env.VAELO_SERVER_BINARY
+const servicePort = Number(new URL(JSON.parse(readFileSync(process.env.VAELO_SETTINGS, 'utf8')).serviceOrigin).port)
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
 const p90 = (xs) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * 0.9))]
@@ -83,11 +93,12 @@ const driver = await startDriver(env)
 const documents = spawn(binary, ['--serve-only', '--port', String(servePort)], { env, stdio: 'ignore' })
 
 let browser
+let service
 try {
   const { session, run } = await driver.open(binary, windowPort, { timeouts: { script: 60_000 } })
   await until(run, "arguments[0](document.readyState === 'complete')", 'the window never loaded its page')
   let buttonId
-  const webkit = await measure(
+  const webkit = ONLY === 'player' ? null : await measure(
     'real window',
     () => run(SETUP),
     async () => {
@@ -98,10 +109,11 @@ try {
     () => run('window.benchStop(); arguments[0]()'),
   )
 
-  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] })
+  // Rows are double-clicked from script in the player part: no user gesture to start sound.
+  browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'] })
   const page = await browser.newPage()
   await page.goto(`http://localhost:${servePort}/`)
-  const chrome = await measure(
+  const chrome = ONLY === 'player' ? null : await measure(
     'Chromium',
     () => page.evaluate(`new Promise((resolve) => { const args = [resolve]; (function () { ${SETUP} }).apply(null, args) })`),
     () => page.click('#bench-play'),
@@ -109,14 +121,50 @@ try {
     () => page.evaluate('window.benchStop()'),
   )
 
+  // Through the player: the same member signed in on the library in both browsers.
+  service = await startService({ serverBinary, port: servicePort, work: home, corsOrigins: [`http://localhost:${windowPort}`, `http://localhost:${servePort}`] })
+  const signIn = `localStorage.setItem('vaelo-desktop-key', ${JSON.stringify(service.key)}); localStorage.setItem('vaelo-whatsnew', ${JSON.stringify(whatsNewVersion())}); location.hash = '#/library'; location.reload(); arguments[arguments.length - 1]('')`
+  await run(signIn)
+  await sleep(500)
+  const webkitPlayer = await measurePlayer('real window', run, service, PLAYER_RUNS)
+  const chromePage = await browser.newPage()
+  await chromePage.goto(`http://localhost:${servePort}/`)
+  const evaluate = (script) => chromePage.evaluate(`new Promise((resolve) => { const args = [resolve]; (function () { ${script} }).apply(null, args) })`)
+  await evaluate(signIn).catch(() => {}) // the reload ends the evaluation
+  await chromePage.waitForLoadState('load')
+  const chromePlayer = await measurePlayer('Chromium', evaluate, service, PLAYER_RUNS)
+
   const f = (n) => n.toFixed(1).padStart(7)
-  console.log(`click on a stored track to the first "playing" event (${SECONDS} s stereo WAV in Cache Storage), ${RUNS} clicks after ${WARMUP} warm-up`)
-  console.log(`  real window (WebKitGTK)   median ${f(median(webkit))} ms   p90 ${f(p90(webkit))} ms`)
-  console.log(`  Chromium (same page)      median ${f(median(chrome))} ms   p90 ${f(p90(chrome))} ms`)
-  console.log(`  ratio real window / Chromium (medians): ${(median(webkit) / median(chrome)).toFixed(2)}×`)
+  const ratio = (a, b) => `${(a / b).toFixed(2)}×`
+  console.log(`click on a library row to the player's first "playing", against a bare <audio> on the same address in the same page (stored: median of ${PLAYER_RUNS})`)
+  for (const [name, result] of [['real window (WebKitGTK)', webkitPlayer], ['Chromium', chromePlayer]]) {
+    for (const [kind, label] of [['mp3', '10 MB MP3'], ['wav', '60 MB WAV']]) {
+      const r = result[kind]
+      console.log(`  ${name.padEnd(23)} stored ${label}: player ${f(median(r.stored))} ms, bare <audio> ${f(median(r.bare))} ms, ratio ${ratio(median(r.stored), median(r.bare))} (goal <= 1.2×)`)
+      const streamed = typeof r.streamed === 'number' ? `bare <audio> streaming ${f(r.streamed)} ms, ratio ${ratio(r.first, r.streamed)}` : `bare <audio> streaming failed (${r.streamed})`
+      console.log(`  ${name.padEnd(23)} first play, ${label} not stored (downloaded whole first): player ${f(r.first)} ms, ${streamed}`)
+    }
+  }
+  if (webkit && chrome) {
+    console.log('')
+    console.log(`click on a stored track to the first "playing" event (${SECONDS} s stereo WAV in Cache Storage), ${RUNS} clicks after ${WARMUP} warm-up`)
+    console.log(`  real window (WebKitGTK)   median ${f(median(webkit))} ms   p90 ${f(p90(webkit))} ms`)
+    console.log(`  Chromium (same page)      median ${f(median(chrome))} ms   p90 ${f(p90(chrome))} ms`)
+    console.log(`  ratio real window / Chromium (medians): ${(median(webkit) / median(chrome)).toFixed(2)}×`)
+  }
+} catch (error) {
+  console.error(error)
+  process.exitCode = 1
 } finally {
   if (browser) await browser.close().catch(() => {})
+  await service?.stop()
   await driver.close()
   documents.kill()
-  rmSync(home, { recursive: true, force: true })
+  // The window may still be writing its caches under the scratch home for a moment.
+  await sleep(1000)
+  try {
+    rmSync(home, { recursive: true, force: true, maxRetries: 5 })
+  } catch (error) {
+    console.error(`playstart bench: could not remove ${home}: ${error.message}`)
+  }
 }

@@ -111,14 +111,41 @@ until_true "play from the system" "!$AUDIO.paused && $TITLE === 'One'"
 playerctl -p "$player" next
 until_true "next from the system" "$TITLE === 'Two'"
 
+HOST="window.vaeloHost.invoke"
+native() { run "$HOST('$1').then((v) => arguments[0](String(v)), (e) => arguments[0]('error ' + e))"; }
+
+echo "-- Dolby Atmos turned on while a track plays: the native player takes over, plays and ends once"
+double_click "$(row Four)"
+until_true "Four plays in the page" "$TITLE === 'Four' && !$AUDIO.paused && $AUDIO.currentTime > 0.3"
+click "$(button 'Dolby Atmos')"
+until_true "the page's element lets go" "!$AUDIO.getAttribute('src')"
+moving=""
+for _ in $(seq 150); do
+  p=$(native atmos_position)
+  [[ $p =~ ^[0-9.]+$ ]] && awk "BEGIN{exit !($p > 1)}" && { moving=$p; break; }
+  sleep 0.1
+done
+[ -n "$moving" ] || fail "the native player did not move (atmos_position: $(native atmos_position), atmos_duration: $(native atmos_duration), title: $(run "arguments[0]($TITLE)"))"
+expect "still on Four" "$(run "arguments[0]($TITLE)")" "Four"
+# The bar measures Four (20 s), the master is 12 s: three steps of 5 s from the keyboard
+# send the master past its end. Its end moves the player on to One (in the page: One has no
+# master) exactly once, and One plays rather than being skipped by a second end.
+slider=$(curl -s -X POST "$SESSION/element" -H 'Content-Type: application/json' \
+  -d '{"using":"xpath","value":"//*[@data-testid=\"player-bar\"]//*[@role=\"slider\" and @aria-label=\"Seek\"]"}' |
+  node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>console.log(Object.values(JSON.parse(s).value)[0]))")
+curl -s -X POST "$SESSION/element/$slider/value" -H 'Content-Type: application/json' -d '{"text":"\ue014\ue014\ue014"}' >/dev/null
+until_true "the master's end moves on to One" "$TITLE === 'One'"
+until_true "One plays in the page" "$TITLE === 'One' && !$AUDIO.paused && $AUDIO.currentTime > 0.5"
+expect "the native player stopped" "$(native atmos_position)" "0"
+click "$(button Pause)"
+until_true "paused" "$AUDIO.paused"
+
 echo "-- the host's native player plays an Atmos master from the service and ends at its length"
 # Driven through the bridge as the page's engine drives it (stop, then load at a position).
 MASTER=$(api "http://127.0.0.1:$SERVICE_PORT/api/tracks/$FOUR" |
   node -e "let s='';process.stdin.on('data',d=>s+=d).on('end',()=>{const t=JSON.parse(s).track; const a=(t.alternates||[]).find((x)=>x.kind==='atmos'); console.log(a?a.audioUrl:'')})")
 [ -n "$MASTER" ] || fail "Four has no Atmos master"
 case $MASTER in /*) MASTER=$SERVICE$MASTER ;; esac
-HOST="window.vaeloHost.invoke"
-native() { run "$HOST('$1').then((v) => arguments[0](String(v)), (e) => arguments[0]('error ' + e))"; }
 expect "load" "$(run "$HOST('atmos_stop').then(() => $HOST('atmos_load', { url: '$MASTER', position: 4, volume: 0.5, autoplay: true })).then(() => arguments[0]('loaded'), (e) => arguments[0]('error ' + e))")" "loaded"
 moving=""
 for _ in $(seq 100); do

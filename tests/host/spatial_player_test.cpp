@@ -1,6 +1,7 @@
 // The spatial player slot over real GStreamer players, playing audio that sox generates,
 // into a sink that keeps real time without a sound card.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <thread>
@@ -143,4 +144,39 @@ TEST_F(SpatialPlayerTest, ReplacingReleasesThePreviousPlayer) {
   // Rapid replacement while earlier players are still prerolling or seeking.
   for (int i = 0; i < 10; ++i) ASSERT_FALSE(player.load(media, tone_, 3 + i, 1, i % 2 == 0));
   EXPECT_TRUE(eventually([&] { return player.duration() > 29; }));
+}
+
+// Masters come from the service over HTTP and may be shorter than the track they belong
+// to, so the interface can ask for a position past their end. Over HTTP such a seek left the
+// pipeline without a position: the player answered 0 for good and never reached its end.
+TEST_F(SpatialPlayerTest, PositionPastTheEndIsTheEndOverHttp) {
+  httplib::Server server;
+  ASSERT_TRUE(server.set_mount_point("/", dir_->path().string()));
+  int port = server.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { server.listen_after_bind(); });
+  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/tone.wav";
+  auto atEnd = [&] { return std::abs(player.position() - 30.0) < 0.05; };
+
+  // Loaded past the end, playing or not: it stands at its end.
+  for (bool autoplay : {true, false}) {
+    ASSERT_FALSE(player.load(media, url, 41, 1, autoplay));
+    EXPECT_TRUE(eventually(atEnd)) << autoplay << " at " << player.position();
+    EXPECT_NEAR(player.duration(), 30.0, 0.1);
+  }
+  // Sent past the end while playing, then back: it plays again from there.
+  ASSERT_FALSE(player.load(media, url, 0, 1, true));
+  ASSERT_TRUE(eventually([&] { return player.position() > 0.2; }));
+  player.seek(30);
+  EXPECT_TRUE(eventually(atEnd)) << player.position();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(atEnd()) << player.position();
+  player.seek(10);
+  EXPECT_TRUE(eventually([&] { return player.position() > 10.2 && player.position() < 13; })) << player.position();
+  // Its natural end answers the length too.
+  player.seek(29.5);
+  EXPECT_TRUE(eventually(atEnd)) << player.position();
+
+  player.stop();
+  server.stop();
+  serving.join();
 }

@@ -63,26 +63,39 @@ Object.assign(globalThis, {
       flushSync(() => player().reset())
       const play: number[] = []
       const shuffle: number[] = []
-      for (let r = 0; r < runs; r++) {
-        play.push(timed(() => player().playQueue(list, 0)))
+      // A click comes after a moment's rest, when the collector has finished what earlier
+      // work left (here: building 50,000 tracks with their peaks); the first round warms up.
+      const rest = () => new Promise((ok) => setTimeout(ok, 100))
+      for (let r = -1; r < runs; r++) {
+        await rest()
+        const p = timed(() => player().playQueue(list, 0))
         flushSync(() => {
           player().pause()
           player().setQueueOpen(true)
         })
         await new Promise((ok) => requestAnimationFrame(ok))
-        shuffle.push(timed(() => player().toggleShuffle()))
-        shuffle.push(timed(() => player().toggleShuffle()))
+        await rest()
+        const on = timed(() => player().toggleShuffle())
+        await rest()
+        const off = timed(() => player().toggleShuffle())
+        if (r < 0) continue
+        play.push(p)
+        shuffle.push(on, off)
       }
       const rows = document.querySelectorAll('[data-testid="queue-upcoming"] li').length
       // The same with the panel closed: what the open panel adds.
       const closed: number[] = []
       flushSync(() => player().setQueueOpen(false))
-      for (let r = 0; r < runs; r++) closed.push(timed(() => player().playQueue(list, 0)))
+      for (let r = 0; r < runs; r++) {
+        await rest()
+        closed.push(timed(() => player().playQueue(list, 0)))
+      }
       // What copying the list once costs on this machine (the floor under any new queue),
       // and the store's own share without any view.
       const copy: number[] = []
       const bare: number[] = []
       for (let r = 0; r < runs; r++) {
+        await rest()
         let t0 = performance.now()
         list.map((t) => ({ ...t }))
         copy.push(performance.now() - t0)

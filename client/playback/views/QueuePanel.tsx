@@ -1,9 +1,9 @@
-import { useCallback, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react'
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react'
 import { GripVertical, Pause, Play, X } from 'lucide-react'
 import { Artwork } from '../../kit/Artwork'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { cx } from '../../kit/cx'
-import { selectUpcoming, usePlayer, type QueueItem } from '../playerStore'
+import { usePlayer, type QueueItem } from '../playerStore'
 import { player, useCurrent } from './hooks'
 import { moveItem, sourceIndex, type DragState } from './queueOrder'
 import { useFixedWindow } from './useFixedWindow'
@@ -45,13 +45,28 @@ function EmptyHint() {
   )
 }
 
-function UpcomingList({ items }: { items: readonly QueueItem[] }) {
+/**
+ * The entries after the current one, read in place from the queue (`queue[first…]`): a
+ * copy of a 50,000-entry tail on every start or shuffle is work the window never shows.
+ * Rows are keyed by their place, not their entry, so a new or reshuffled queue updates the
+ * few drawn rows instead of tearing them down and building them again.
+ */
+function UpcomingList({ queue, first }: { queue: readonly QueueItem[]; first: number }) {
   const scroller = useRef<HTMLDivElement>(null)
   const [drag, setDrag] = useState<DragState | null>(null)
   const dragRef = useRef<DragState | null>(null)
-  const { start, end } = useFixedWindow(scroller, items.length, ROW)
+  const count = queue.length - first
+  const { start, end } = useFixedWindow(scroller, count, ROW)
   const rows: number[] = []
   for (let i = start; i < end; i++) rows.push(i)
+  // A row moved from the keyboard keeps the focus on its new place.
+  const focusRow = useRef<number | null>(null)
+  useEffect(() => {
+    const at = focusRow.current
+    if (at === null) return
+    focusRow.current = null
+    scroller.current?.querySelector<HTMLElement>(`[data-row="${at}"] [data-handle]`)?.focus()
+  })
 
   const update = (next: DragState | null) => {
     dragRef.current = next
@@ -64,7 +79,7 @@ function UpcomingList({ items }: { items: readonly QueueItem[] }) {
     if (clientY < box.top + EDGE) el.scrollTop -= ROW / 3
     else if (clientY > box.bottom - EDGE) el.scrollTop += ROW / 3
     const row = Math.floor((clientY - box.top + el.scrollTop) / ROW)
-    return Math.min(items.length - 1, Math.max(0, row))
+    return Math.min(count - 1, Math.max(0, row))
   }
   const onHandleDown = (index: number) => (e: PointerEvent<HTMLSpanElement>) => {
     if (e.button !== 0) return
@@ -83,27 +98,29 @@ function UpcomingList({ items }: { items: readonly QueueItem[] }) {
     const d = dragRef.current
     e.currentTarget.releasePointerCapture?.(e.pointerId)
     update(null)
-    if (d && d.from !== d.to) player().setUpcoming(moveItem(items, d.from, d.to))
+    if (d && d.from !== d.to) player().setUpcoming(moveItem(player().upcoming(), d.from, d.to))
   }
   const onHandleKey = (index: number) => (e: KeyboardEvent<HTMLSpanElement>) => {
     const to = e.key === 'ArrowUp' ? index - 1 : e.key === 'ArrowDown' ? index + 1 : -1
-    if (to < 0 || to >= items.length) return
+    if (to < 0 || to >= count) return
     e.preventDefault()
-    player().setUpcoming(moveItem(items, index, to))
+    focusRow.current = to
+    player().setUpcoming(moveItem(player().upcoming(), index, to))
   }
   const jump = useCallback((uid: string) => player().jumpTo(uid), [])
 
   return (
     <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto px-2 pb-4" data-testid="queue-upcoming">
-      <ol role="list" className="relative" style={{ height: items.length * ROW }}>
+      <ol role="list" className="relative" style={{ height: count * ROW }}>
         {rows.map((index) => {
           const at = sourceIndex(index, drag)
-          const item = items[at]
+          const item = queue[first + at]
           if (!item) return null
           const dragged = drag !== null && at === drag.from
           return (
             <li
-              key={item._uid}
+              key={index}
+              data-row={index}
               className={cx(
                 'group absolute inset-x-0 flex items-center gap-2 rounded-lg pr-1 hover:bg-hover',
                 dragged && 'bg-accent-soft ring-1 ring-accent/40',
@@ -115,6 +132,7 @@ function UpcomingList({ items }: { items: readonly QueueItem[] }) {
                 tabIndex={0}
                 aria-label="Drag to reorder"
                 title="Drag to reorder"
+                data-handle=""
                 onPointerDown={onHandleDown(index)}
                 onPointerMove={onHandleMove}
                 onPointerUp={onHandleUp}
@@ -157,7 +175,9 @@ export function QueuePanel() {
   const open = usePlayer((s) => s.queueOpen)
   const expanded = usePlayer((s) => s.expanded)
   const current = useCurrent()
-  const upcoming = usePlayer(selectUpcoming)
+  const queue = usePlayer((s) => s.queue)
+  const first = usePlayer((s) => s.index) + 1
+  const upcoming = current ? queue.length - first : 0
   if (!open || !current) return null
   return (
     <aside
@@ -169,7 +189,7 @@ export function QueuePanel() {
     >
       <header className="flex h-14 shrink-0 items-center gap-2 border-b border-line px-4">
         <h2 className="flex-1 text-[15px] font-semibold text-ink">Up Next</h2>
-        {upcoming.length > 0 && (
+        {upcoming > 0 && (
           <button
             type="button"
             onClick={() => player().clearQueue()}
@@ -193,7 +213,7 @@ export function QueuePanel() {
         <CurrentRow item={current} />
         <Eyebrow className="px-2 pt-4 pb-1.5">Playing Next</Eyebrow>
       </div>
-      {upcoming.length === 0 ? <EmptyHint /> : <UpcomingList items={upcoming} />}
+      {upcoming <= 0 ? <EmptyHint /> : <UpcomingList queue={queue} first={first} />}
     </aside>
   )
 }

@@ -120,6 +120,38 @@ describe('player keys and views', slow, () => {
   })
 })
 
+describe('QueuePanel', slow, () => {
+  const upcomingTitles = () =>
+    [...screen.getByTestId('queue-upcoming').querySelectorAll('li')].map((li) => li.querySelector('.text-ink')?.textContent)
+
+  // Rows are kept by place: a new queue or a reshuffle must show the new entries in them,
+  // and a row moved from the keyboard must take the focus along to its new place.
+  it('shows the entries after the current one in drawn rows that follow new queues, moves and removals', () => {
+    render(<PlayerOverlays />)
+    act(() => {
+      player().playQueue(['a', 'b', 'c', 'd'].map((id) => track(id)), 1)
+      player().setQueueOpen(true)
+    })
+    expect(upcomingTitles()).toEqual(['Song c', 'Song d'])
+
+    const handles = () => screen.getAllByLabelText('Drag to reorder')
+    handles()[0]!.focus()
+    fireEvent.keyDown(handles()[0]!, { key: 'ArrowDown' })
+    expect(upcomingTitles()).toEqual(['Song d', 'Song c'])
+    expect(document.activeElement).toBe(handles()[1])
+    expect(player().queue.map((i) => i.id)).toEqual(['a', 'b', 'd', 'c'])
+
+    fireEvent.click(screen.getAllByLabelText('Remove from queue')[0]!)
+    expect(upcomingTitles()).toEqual(['Song c'])
+
+    act(() => player().playQueue(['e', 'f', 'g'].map((id) => track(id)), 0))
+    expect(upcomingTitles()).toEqual(['Song f', 'Song g'])
+    fireEvent.click(screen.getByText('Song g'))
+    expect(player().current()?.id).toBe('g')
+    expect(screen.getByText(/Nothing queued/)).toBeTruthy()
+  })
+})
+
 describe('VolumeSlider', slow, () => {
   it('steps by 0.02 with the arrow keys, shows 0 while muted, and unmutes on change', () => {
     render(<VolumeSlider />)

@@ -53,6 +53,9 @@ struct PlaybackState {
   bool prerolled = false;
   bool failed = false;
   bool wantPlaying = false;
+  // At the end of the stream, or sent past it: the position answers the length. Over HTTP a
+  // seek past the end leaves the pipeline without any position, so it is never made.
+  bool ended = false;
   std::optional<double> pendingSeek;
 };
 
@@ -65,6 +68,18 @@ void seekTo(GstElement* pipeline, double seconds) {
                           static_cast<gint64>(std::llround(seconds * GST_SECOND)));
 }
 
+double lengthOf(GstElement* pipeline) {
+  gint64 length = 0;
+  if (!gst_element_query_duration(pipeline, GST_FORMAT_TIME, &length) || length < 0) return kUnknown;
+  return static_cast<double>(length) / GST_SECOND;
+}
+
+// A master shorter than the track it belongs to is asked for positions it does not have.
+bool pastEnd(GstElement* pipeline, double seconds) {
+  double length = lengthOf(pipeline);
+  return std::isfinite(length) && length > 0 && seconds >= length;
+}
+
 // A seek asked for before the pipeline had prerolled, applied from GStreamer's own worker
 // (never from a streaming thread, where a flushing seek could deadlock).
 void applyPendingSeek(GstElement* pipeline, gpointer data) {
@@ -75,11 +90,13 @@ void applyPendingSeek(GstElement* pipeline, gpointer data) {
   while (state.pendingSeek) {
     double target = *state.pendingSeek;
     lock.unlock();
-    seekTo(pipeline, target);
+    bool past = pastEnd(pipeline, target);
+    if (!past) seekTo(pipeline, target);
     lock.lock();
     if (state.pendingSeek != target) continue;  // a newer seek arrived meanwhile
     state.pendingSeek.reset();
-    bool playing = state.wantPlaying && !state.released;
+    state.ended = past;
+    bool playing = state.wantPlaying && !past && !state.released;
     lock.unlock();
     if (playing) gst_element_set_state(pipeline, GST_STATE_PLAYING);
     lock.lock();
@@ -103,6 +120,11 @@ GstBusSyncReply onBusMessage(GstBus*, GstMessage* message, gpointer data) {
           gst_element_call_async(pipeline, applyPendingSeek, std::make_unique<StateRef>(*ref).release(), freeStateRef);
         }
       }
+      break;
+    }
+    case GST_MESSAGE_EOS: {
+      std::lock_guard lock(state.mutex);
+      state.ended = true;
       break;
     }
     case GST_MESSAGE_ERROR: {
@@ -164,6 +186,7 @@ class GstPlayer final : public MediaPlayer {
       std::lock_guard lock(state_->mutex);
       state_->wantPlaying = true;
       if (state_->pendingSeek) return;  // starts once the start position is in place
+      if (state_->ended) return;        // stays at the end until a seek moves it back
     }
     gst_element_set_state(pipeline_, GST_STATE_PLAYING);
   }
@@ -186,7 +209,23 @@ class GstPlayer final : public MediaPlayer {
         return;
       }
     }
+    if (pastEnd(pipeline_, seconds)) {
+      {
+        std::lock_guard lock(state_->mutex);
+        state_->ended = true;
+      }
+      gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+      return;
+    }
+    bool resume = false;
+    {
+      std::lock_guard lock(state_->mutex);
+      // Back from the end: it plays again when it was meant to.
+      resume = state_->ended && state_->wantPlaying;
+      state_->ended = false;
+    }
     seekTo(pipeline_, seconds);
+    if (resume) gst_element_set_state(pipeline_, GST_STATE_PLAYING);
   }
 
   void setVolume(float volume) override {
@@ -197,11 +236,14 @@ class GstPlayer final : public MediaPlayer {
   float volume() const override { return volume_; }
 
   double currentTime() const override {
+    bool ended = false;
     {
       std::lock_guard lock(state_->mutex);
       if (state_->failed || !pipeline_) return kUnknown;
       if (state_->pendingSeek) return *state_->pendingSeek;
+      ended = state_->ended;
     }
+    if (ended) return lengthOf(pipeline_);
     gint64 at = 0;
     if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at)) return kUnknown;
     return static_cast<double>(at) / GST_SECOND;
@@ -212,9 +254,7 @@ class GstPlayer final : public MediaPlayer {
       std::lock_guard lock(state_->mutex);
       if (state_->failed || !pipeline_) return kUnknown;
     }
-    gint64 length = 0;
-    if (!gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &length) || length < 0) return kUnknown;
-    return static_cast<double>(length) / GST_SECOND;
+    return lengthOf(pipeline_);
   }
 
  private:

@@ -1,0 +1,154 @@
+// Click on a library row to the player's first `playing`, through the real pages, player,
+// engine and offline store, against a bare `<audio>` in the same page: a stored 10 MB MP3
+// and a stored 60 MB WAV (the bare element plays the same stored copy, taken from the
+// offline store's cache under an object address of its own), and the first play of each
+// while not stored yet (which downloads the whole file before playing; its anchor streams
+// the service's address).
+import { spawn, spawnSync } from 'node:child_process'
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { makeMp3, makeWav } from '../lib/media.mjs'
+import { sleep } from '../lib/window.mjs'
+
+export const TITLES = { mp3: 'Bench MP3', wav: 'Bench WAV', other: 'Bench Other' }
+
+/** The service on the pages' own origin, with one member past the welcome wizard and three tracks. */
+export async function startService({ serverBinary, port, work, corsOrigins }) {
+  const data = join(work, 'service')
+  const server = spawn(serverBinary, ['serve', '--port', String(port), '--data', data, ...corsOrigins.flatMap((o) => ['--cors-origin', o])], { stdio: 'ignore' })
+  const origin = `http://127.0.0.1:${port}`
+  for (let i = 0; ; i++) {
+    const up = await fetch(`${origin}/legal/terms`).then((r) => r.ok, () => false)
+    if (up) break
+    if (i > 300) throw new Error('the service did not start')
+    await sleep(100)
+  }
+  const added = spawnSync(serverBinary, ['add-member', 'bench', '--data', data], { encoding: 'utf8' })
+  const key = added.stdout.trim().split('\n').pop().split(/\s+/).pop()
+  const call = async (method, path, body) => {
+    const res = await fetch(origin + path, {
+      method,
+      headers: { Authorization: `Bearer ${key}`, ...(body instanceof FormData || !body ? {} : { 'Content-Type': 'application/json' }) },
+      body: body instanceof FormData ? body : body ? JSON.stringify(body) : undefined,
+    })
+    if (!res.ok) throw new Error(`${method} ${path} → ${res.status} ${await res.text()}`)
+    return res.json()
+  }
+  await call('POST', '/api/auth/onboarding', { username: 'bench', displayName: 'Bench', avatarColor: '#46553f', tosAccepted: true })
+  await call('PATCH', '/api/me', { settings: { workspacePrompted: true } })
+
+  makeMp3(join(work, 'ten.mp3'), 10e6, work)
+  makeWav(join(work, 'sixty.wav'), 60e6)
+  makeWav(join(work, 'other.wav'), 400_000)
+  const addresses = {}
+  const ids = {}
+  // Uploaded oldest first: the library lists the newest first.
+  for (const [name, file, type] of [['other', 'other.wav', 'audio/wav'], ['wav', 'sixty.wav', 'audio/wav'], ['mp3', 'ten.mp3', 'audio/mpeg']]) {
+    const form = new FormData()
+    form.append('file', new Blob([readFileSync(join(work, file))], { type }), file)
+    const { track } = await call('POST', '/api/tracks/upload', form)
+    const named = await call('PATCH', `/api/tracks/${track.id}`, { title: TITLES[name] })
+    const url = named.track.audioUrl
+    addresses[name] = url.startsWith('/') ? origin + url : url
+    ids[name] = track.id
+  }
+  const exited = new Promise((ok) => server.once('exit', ok))
+  return { key, addresses, ids, stop: () => (server.kill(), exited) }
+}
+
+// In the page: `benchPlayer` double-clicks rows and times the player and bare elements.
+const INSTRUMENT = `
+  const done = arguments[arguments.length - 1]
+  const player = () => document.querySelector('audio[data-vaelo-player]')
+  const rowOf = (title) => document.evaluate("//*[@data-testid='page']//*[normalize-space(text())='" + title + "']", document, null, 9, null).singleNodeValue
+  // The player's element may report an error for the address it lets go of: only a bare
+  // element's error ends the wait.
+  const whenPlaying = (audio, errors) => new Promise((ok) => {
+    const timer = setTimeout(() => ok('no "playing" within 40 s (ready ' + audio.readyState + ', network ' + audio.networkState + ', ' + (audio.currentSrc || audio.src).slice(0, 60) + ', ' + document.querySelector('[data-testid=player-bar]')?.textContent + ')'), 40000)
+    audio.addEventListener('playing', () => { clearTimeout(timer); ok(performance.now()) }, { once: true })
+    if (errors) audio.addEventListener('error', () => { clearTimeout(timer); ok('media error ' + audio.error?.code + ' ' + (audio.error?.message || '')) }, { once: true })
+  })
+  window.benchPlayer = {
+    ready: () => Boolean(player() && rowOf(${JSON.stringify(TITLES.other)})),
+    async start(title) {
+      const row = rowOf(title)
+      if (!row) return 'no row ' + title
+      const audio = player()
+      const playing = whenPlaying(audio)
+      const t0 = performance.now()
+      row.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))
+      const at = await playing
+      return typeof at === 'number' ? { ms: at - t0, src: audio.currentSrc || audio.src } : at
+    },
+    pause() {
+      document.querySelector('[data-testid=player-bar] button[aria-label=Pause]')?.click()
+      return player().paused
+    },
+    /** The track's stored copy from the offline store's cache, under an object address of its own. */
+    async copy(id) {
+      const cache = await caches.open('vaelo-audio-v1')
+      const key = (await cache.keys()).find((r) => r.url.endsWith('/' + encodeURIComponent(id)))
+      if (!key) return 'no stored copy of ' + id
+      return { url: URL.createObjectURL(await (await cache.match(key)).blob()) }
+    },
+    async bare(src) {
+      const audio = new Audio()
+      const playing = whenPlaying(audio, true)
+      const t0 = performance.now()
+      audio.src = src
+      audio.play().catch(() => {})
+      const at = await playing
+      audio.pause()
+      audio.removeAttribute('src')
+      audio.load()
+      return typeof at === 'number' ? at - t0 : at
+    },
+  }
+  done('ready')`
+
+/**
+ * Runs the clicks in one browser. `run(script)` runs an asynchronous page script (its last
+ * argument is the callback) and answers its value.
+ */
+export async function measurePlayer(label, run, { addresses, ids }, runs) {
+  if ((await run(INSTRUMENT)) !== 'ready') throw new Error(`${label}: the page did not take the instruments`)
+  for (let i = 0; !(await run('arguments[0](window.benchPlayer.ready())')); i++) {
+    if (i > 300) throw new Error(`${label}: the library never listed the bench tracks`)
+    await sleep(100)
+  }
+  const call = async (expr) => {
+    const value = await run(`Promise.resolve(${expr}).then(arguments[0], (e) => arguments[0]('error ' + e))`)
+    if (typeof value === 'string') throw new Error(`${label}: ${value}`)
+    return value
+  }
+  const settle = async () => {
+    await call('window.benchPlayer.pause()')
+    await sleep(300)
+  }
+  const out = {}
+  for (const kind of ['mp3', 'wav']) {
+    const title = TITLES[kind]
+    // First play: nothing stored yet, so the player downloads the whole file first.
+    const first = await call(`window.benchPlayer.start(${JSON.stringify(title)})`)
+    await settle()
+    // Reported rather than fatal: the figures for the stored copies still count.
+    const streamed = await call(`window.benchPlayer.bare(${JSON.stringify(addresses[kind])})`).catch((e) => e.message)
+    const stored = []
+    const bare = []
+    for (let r = 0; r < runs; r++) {
+      await call(`window.benchPlayer.start(${JSON.stringify(TITLES.other)})`)
+      await settle()
+      const played = await call(`window.benchPlayer.start(${JSON.stringify(title)})`)
+      await settle()
+      if (!played.src.startsWith('blob:')) throw new Error(`${label}: ${title} played from ${played.src}, not from its stored copy`)
+      stored.push(played.ms)
+      // An address of its own: the player's element still holds the one it plays.
+      const { url: copy } = await call(`window.benchPlayer.copy(${JSON.stringify(ids[kind])})`)
+      bare.push(await call(`window.benchPlayer.bare(${JSON.stringify(copy)})`))
+      await run(`URL.revokeObjectURL(${JSON.stringify(copy)}); arguments[0]()`)
+      await sleep(150)
+    }
+    out[kind] = { first: first.ms, streamed, stored, bare }
+  }
+  return out
+}
