@@ -200,24 +200,27 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
   )
 })
 
-const OVERSCAN = 4
+const OVERSCAN = 3
 
 /**
- * The rows of a list of `count` fixed-height rows that lie in or near the scrolled view. Only
- * the first row in view is kept as state, so scrolling within a row and changing the number
- * of rows (a keystroke in the search field) cost nothing beyond the render itself.
+ * The rows of a list of `count` fixed-height rows that lie in or near the scrolled view: from
+ * the first row in view to the last, so a list that starts halfway down the page draws only
+ * the rows that show. Only those two positions are kept as state, so scrolling within a row
+ * and changing the number of rows (a keystroke in the search field) cost nothing beyond the
+ * render itself.
  */
 function useRowWindow(scroller: HTMLElement | null, body: React.RefObject<HTMLDivElement | null>, count: number): { start: number; end: number } {
-  const [view, setView] = useState({ first: 0, rows: Math.ceil((typeof window === 'undefined' ? 900 : window.innerHeight) / ROW_HEIGHT) })
+  const [view, setView] = useState({ first: 0, last: Math.ceil((typeof window === 'undefined' ? 900 : window.innerHeight) / ROW_HEIGHT) })
   useLayoutEffect(() => {
     const read = () => {
       const list = body.current
       if (!list) return
       const viewTop = scroller ? scroller.getBoundingClientRect().top : 0
       const viewHeight = scroller ? scroller.clientHeight : window.innerHeight
-      const first = Math.max(0, Math.floor((viewTop - list.getBoundingClientRect().top) / ROW_HEIGHT))
-      const rows = Math.ceil(viewHeight / ROW_HEIGHT) + 1
-      setView((v) => (v.first === first && v.rows === rows ? v : { first, rows }))
+      const above = viewTop - list.getBoundingClientRect().top
+      const first = Math.max(0, Math.floor(above / ROW_HEIGHT))
+      const last = Math.max(first, Math.ceil((above + viewHeight) / ROW_HEIGHT))
+      setView((v) => (v.first === first && v.last === last ? v : { first, last }))
     }
     read()
     const target: HTMLElement | Window = scroller ?? window
@@ -234,7 +237,7 @@ function useRowWindow(scroller: HTMLElement | null, body: React.RefObject<HTMLDi
     }
   }, [scroller, body])
   const start = Math.min(Math.max(0, view.first - OVERSCAN), count)
-  const end = Math.min(count, view.first + view.rows + OVERSCAN)
+  const end = Math.min(count, view.last + OVERSCAN)
   return { start, end }
 }
 
