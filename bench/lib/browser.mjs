@@ -81,7 +81,11 @@ export const CORS = {
   'Access-Control-Allow-Methods': 'GET, POST, PATCH, PUT, DELETE, OPTIONS',
 }
 
-/** The signed-in, onboarded member the in-browser service answers with, past the welcome wizard. */
+/**
+ * The signed-in, onboarded member the in-browser service answers with, past the welcome
+ * wizard as members who have used the app before are (a bench measures its page, not the
+ * wizard over it).
+ */
 export const benchMember = (extra = {}) => ({
   id: 'usr_bench', username: 'bench', displayName: 'Bench Member', onboarded: true,
   settings: { theme: 'dark', workflow: 'producer', workspacePrompted: true }, ...extra,
@@ -129,10 +133,14 @@ export function syntheticTracks(n) {
 
 /**
  * A fresh 1400×900 context whose service `answer(context)` routes, with the interface at
- * `origin` open signed in as the bench member and gone to `hash`.
+ * `origin` open signed in as the bench member and gone to `hash`. The release announcement
+ * counts as seen, as on a machine that has run this release before.
  */
 export async function signedInPage(browser, { origin, keyPrefix, hash, answer }) {
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } })
+  await context.addInitScript((version) => {
+    if (localStorage.getItem('vaelo-whatsnew') === null) localStorage.setItem('vaelo-whatsnew', version)
+  }, whatsNewVersion())
   await answer(context)
   const page = await context.newPage()
   await page.goto(`${origin}/`)

@@ -5,7 +5,7 @@
 // render; p95) and until the field's next frame, how many rows are rendered, the page's heap growth, and the four exports against JSON.stringify.
 import { loadBuildSettings } from '../../scripts/build-settings.js'
 import {
-  benchMember, benchPage, emptyAnswer, finish, launchChromium, median, p95, routeService, serveInterfaceAndPage, signedInPage, syntheticTracks, workDir,
+  benchMember, benchPage, emptyAnswer, finish, launchChromium, median, p95, printLoadAverage, routeService, serveInterfaceAndPage, signedInPage, syntheticTracks, workDir,
 } from '../lib/browser.mjs'
 
 const settings = loadBuildSettings()
@@ -33,6 +33,9 @@ async function measureLibrary(browser, origin, n) {
   const data = syntheticTracks(n)
   const { context, page } = await signedInPage(browser, { origin, keyPrefix: settings.keyPrefix, hash: '/library', answer: (c) => answerService(c, data) })
   await page.waitForSelector('[data-testid="track-row"]', { timeout: 120_000 })
+  // A dialog over the page (the welcome wizard, an announcement) would be measured with it.
+  const dialog = page.locator('[role="dialog"]:visible, dialog[open]')
+  if (await dialog.count()) throw new Error(`a dialog covers the library page: ${(await dialog.first().textContent()).slice(0, 80)}`)
   await page.evaluate(() => (window.location.hash = '/overview'))
   await page.waitForFunction(() => !document.querySelector('[data-testid="track-row"]'))
   const cdp = await context.newCDPSession(page)
@@ -95,6 +98,7 @@ async function main() {
   const { server, origin } = await serveInterfaceAndPage('library', work)
   const browser = await launchChromium(['--enable-precise-memory-info'])
   try {
+    printLoadAverage()
     const goals = { 10_000: 200, 50_000: 500 }
     for (const n of SIZES) {
       const r = await measureLibrary(browser, origin, n)

@@ -82,7 +82,7 @@ describe('header cycles', () => {
 
 describe('the shown list', () => {
   const library = Array.from({ length: 40 }, (_, i) =>
-    track(`t${i}`, { title: `Song ${(i * 7) % 13}`, bpm: i % 5 === 0 ? null : 80 + ((i * 11) % 60), camelot: i % 3 ? `${(i % 12) + 1}A` : null }),
+    track(`t${i}`, { title: `Song ${(i * 7) % 13}`, artistName: i % 4 ? `Artist ${i % 3}` : '', bpm: i % 5 === 0 ? null : 80 + ((i * 11) % 60), camelot: i % 3 ? `${(i % 12) + 1}A` : null }),
   )
 
   it('equals sorting the filtered list, and sorts only when the library or the sort changes', () => {
@@ -100,12 +100,19 @@ describe('the shown list', () => {
   it('gives the full answer for every keystroke, typed forwards, backwards and with other rules', () => {
     const shown = createShownList<T>()
     const sort: TrackSort = { field: 'title', dir: 'asc' }
-    const steps: LibraryFilter[] = ['s', 'so', 'son', 'song 1', 'song 12', 'song 1', 'ong', '', 'SONG 2'].map((query) => ({ query }))
+    const steps: LibraryFilter[] = ['s', 'so', 'son', 'song 1', 'song 12', 'song 1', 'ong', '', 'SONG 2', 't', 'st 2', 'artist 2', 'g 1'].map((query) => ({ query }))
     steps.push({ query: 'song', bpmMin: 100 }, { query: 'song 1', bpmMin: 100 }, { query: 'song 1' }, { query: '  song 1 ', camelot: ['2A'] })
     for (const filter of steps) {
       const expected = sortTracks(library.filter((t) => matchesFilter(t, filter)), 'title', 'asc')
       expect(ids(shown(library, filter, sort)), JSON.stringify(filter)).toEqual(ids(expected))
     }
+  })
+
+  it('never matches a query across the title and the artist name', () => {
+    const shown = createShownList<T>()
+    const one = [track('a', { title: 'Night', artistName: 'Drive' })]
+    expect(ids(shown(one, { query: 'night\u0000drive' }, null))).toEqual([])
+    expect(ids(shown(one, { query: 'drive' }, null))).toEqual(['a'])
   })
 
   it('without a sort it is the library order', () => {

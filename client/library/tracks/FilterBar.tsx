@@ -190,6 +190,10 @@ function FilterChips({ filter, onChange, tagsById, onSaveSmart }: { filter: Libr
   )
 }
 
+// Elements made once: a keystroke re-renders the bar, not its icons.
+const SEARCH_ICON = <Search size={15} className="pointer-events-none absolute top-1/2 left-3 -translate-y-1/2 text-ink-3" />
+const FILTERS_ICON = <SlidersHorizontal size={14} />
+
 /** Search, the filter panel and its chips, and the number of tracks shown. */
 export function FilterBar({
   filter,
@@ -214,7 +218,7 @@ export function FilterBar({
     <div className="mb-4">
       <div className="flex items-center gap-2">
         <label className="relative flex-1">
-          <Search size={15} className="pointer-events-none absolute top-1/2 left-3 -translate-y-1/2 text-ink-3" />
+          {SEARCH_ICON}
           <input
             type="search"
             aria-label="Search"
@@ -225,7 +229,7 @@ export function FilterBar({
           />
         </label>
         <button type="button" aria-expanded={open} onClick={() => setOpen((o) => !o)} className="flex h-9 items-center gap-2 rounded-lg border border-line px-3 text-[13px] text-ink hover:bg-hover">
-          <SlidersHorizontal size={14} /> Filters <Badge count={count} />
+          {FILTERS_ICON} Filters <Badge count={count} />
         </button>
         <span className="ml-2 shrink-0 text-[12.5px] tabular-nums text-ink-3" data-testid="shown-count">
           {countOf(shown, 'track')}

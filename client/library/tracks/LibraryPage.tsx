@@ -1,4 +1,4 @@
-import { memo, useCallback, useDeferredValue, useEffect, useMemo, useState } from 'react'
+import { memo, useCallback, useEffect, useMemo, useState } from 'react'
 import { LayoutGrid, List, Play, Shuffle } from 'lucide-react'
 import { useQuery } from '@tanstack/react-query'
 import { queries, runApiMutation, NEUTRAL_ARTWORK, type Track, type Vaelo } from '../../service'
@@ -97,10 +97,10 @@ export function LibraryPage() {
   }, [preset.id]) // eslint-disable-line react-hooks/exhaustive-deps
 
   const shownOf = useMemo(() => createShownList<Track>(), [])
-  // The field shows each keystroke at once; the list follows as soon as it is worked out, and a
-  // list still being drawn when the next key arrives is dropped for the newer one.
-  const shownFilter = useDeferredValue(filter)
-  const shown = shownOf(tracks, shownFilter, sort)
+  // Worked out in the keystroke's own render: the filter pass is a few milliseconds even at
+  // 50,000 tracks, and one render and frame per key shows the list sooner than drawing the
+  // field first and the list in a second pass.
+  const shown = shownOf(tracks, filter, sort)
   const onSort = useCallback((field: TrackSortField) => setSort((s) => nextLibrarySort(s, field)), [])
   const selectionControl = useMemo(() => ({ selection, setSelection }), [selection])
 
@@ -129,7 +129,7 @@ export function LibraryPage() {
     }
   }
 
-  const active = isFilterActive(shownFilter)
+  const active = isFilterActive(filter)
   return (
     <div>
       <div className="mb-6 flex flex-wrap items-end justify-between gap-4">

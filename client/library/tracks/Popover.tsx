@@ -25,6 +25,11 @@ export function Popover({
   const panel = useRef<HTMLDivElement | null>(null)
   const [place, setPlace] = useState<{ left: number; top?: number; bottom?: number }>({ left: 0, top: 0 })
   const close = useCallback(() => setOpen(false), [])
+  // Stable, so a re-render does not detach and attach the button again.
+  const setAnchor = useCallback((el: HTMLButtonElement | null) => {
+    anchor.current = el
+  }, [])
+  const toggle = useCallback(() => setOpen((o) => !o), [])
 
   useLayoutEffect(() => {
     if (!open || !anchor.current) return
@@ -54,10 +59,8 @@ export function Popover({
   return (
     <>
       {button({
-        ref: (el) => {
-          anchor.current = el
-        },
-        onClick: () => setOpen((o) => !o),
+        ref: setAnchor,
+        onClick: toggle,
         'aria-expanded': open,
         'aria-haspopup': 'menu',
       })}

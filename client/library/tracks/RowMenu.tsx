@@ -39,6 +39,9 @@ function OfflineItem({ track, close }: { track: Track; close: () => void }) {
   )
 }
 
+// One element for every row's menu button: React passes over an unchanged element.
+const MORE_ICON = <MoreHorizontal size={16} />
+
 export function RowMenu({ track, context }: { track: Track; context: RowContext }) {
   const [sub, setSub] = useState<'add' | 'move' | null>(null)
   return (
@@ -55,7 +58,7 @@ export function RowMenu({ track, context }: { track: Track; context: RowContext 
           }}
           className="flex h-8 w-8 items-center justify-center rounded-lg text-ink-3 hover:bg-hover hover:text-ink"
         >
-          <MoreHorizontal size={16} />
+          {MORE_ICON}
         </button>
       )}
     >

@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react'
+import { createContext, memo, useCallback, useContext, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react'
 import { ArrowDown, ArrowUp, Check, Pause, Play } from 'lucide-react'
 import type { KeyNotation, Tag, Track } from '../../service'
 import { CLEARANCE_LABELS } from '../credits/labels'
@@ -78,10 +78,21 @@ export function TrackHeader({ preset, sort, onSort, selectable }: { preset: Work
   )
 }
 
+// The list a row belongs to, for the one row whose waveform shows (hovered or playing): rows
+// take no list of their own, so a keystroke re-renders only the rows whose track or position
+// changed.
+const ShownTracks = createContext<readonly Track[]>([])
+
+function RowWaveform({ track, index }: { track: Track; index: number }) {
+  const list = useContext(ShownTracks)
+  return <TrackWaveform track={track} bars={56} list={list} index={index} />
+}
+
 interface RowProps {
   track: Track
   index: number
-  list: readonly Track[]
+  /** Plays the shown list from `index`. */
+  play: (index: number) => void
   tagsById: ReadonlyMap<string, Tag>
   preset: WorkflowPreset
   notation: KeyNotation
@@ -109,7 +120,7 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
       aria-selected={p.selectable ? p.selected : undefined}
       draggable
       onDragStart={(e) => setTrackDrag(e.dataTransfer, p.dragIds(track.id))}
-      onDoubleClick={() => playList(p.list, p.index)}
+      onDoubleClick={() => p.play(p.index)}
       onMouseEnter={() => setHover(true)}
       onMouseLeave={() => setHover(false)}
       className={cx(
@@ -135,7 +146,7 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
       )}
       <span className="flex justify-end text-[12px] tabular-nums text-ink-3">
         {hover || current ? (
-          <button type="button" aria-label={playing ? `Pause ${track.title}` : `Play ${track.title}`} onClick={() => playList(p.list, p.index)} className={current ? 'text-accent' : 'text-ink'}>
+          <button type="button" aria-label={playing ? `Pause ${track.title}` : `Play ${track.title}`} onClick={() => p.play(p.index)} className={current ? 'text-accent' : 'text-ink'}>
             {playing ? <Pause size={14} fill="currentColor" /> : <Play size={14} fill="currentColor" />}
           </button>
         ) : (
@@ -155,7 +166,7 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
       <span className="flex min-w-0 items-center gap-1 overflow-hidden">
         {hover || current ? (
           <div className="h-7 w-full">
-            <TrackWaveform track={track} bars={56} list={p.list} index={p.index} />
+            <RowWaveform track={track} index={p.index} />
           </div>
         ) : (
           <>
@@ -189,24 +200,27 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
   )
 })
 
-const OVERSCAN = 4
+const OVERSCAN = 3
 
 /**
- * The rows of a list of `count` fixed-height rows that lie in or near the scrolled view. Only
- * the first row in view is kept as state, so scrolling within a row and changing the number
- * of rows (a keystroke in the search field) cost nothing beyond the render itself.
+ * The rows of a list of `count` fixed-height rows that lie in or near the scrolled view: from
+ * the first row in view to the last, so a list that starts halfway down the page draws only
+ * the rows that show. Only those two positions are kept as state, so scrolling within a row
+ * and changing the number of rows (a keystroke in the search field) cost nothing beyond the
+ * render itself.
  */
 function useRowWindow(scroller: HTMLElement | null, body: React.RefObject<HTMLDivElement | null>, count: number): { start: number; end: number } {
-  const [view, setView] = useState({ first: 0, rows: Math.ceil((typeof window === 'undefined' ? 900 : window.innerHeight) / ROW_HEIGHT) })
+  const [view, setView] = useState({ first: 0, last: Math.ceil((typeof window === 'undefined' ? 900 : window.innerHeight) / ROW_HEIGHT) })
   useLayoutEffect(() => {
     const read = () => {
       const list = body.current
       if (!list) return
       const viewTop = scroller ? scroller.getBoundingClientRect().top : 0
       const viewHeight = scroller ? scroller.clientHeight : window.innerHeight
-      const first = Math.max(0, Math.floor((viewTop - list.getBoundingClientRect().top) / ROW_HEIGHT))
-      const rows = Math.ceil(viewHeight / ROW_HEIGHT) + 1
-      setView((v) => (v.first === first && v.rows === rows ? v : { first, rows }))
+      const above = viewTop - list.getBoundingClientRect().top
+      const first = Math.max(0, Math.floor(above / ROW_HEIGHT))
+      const last = Math.max(first, Math.ceil((above + viewHeight) / ROW_HEIGHT))
+      setView((v) => (v.first === first && v.last === last ? v : { first, last }))
     }
     read()
     const target: HTMLElement | Window = scroller ?? window
@@ -223,7 +237,7 @@ function useRowWindow(scroller: HTMLElement | null, body: React.RefObject<HTMLDi
     }
   }, [scroller, body])
   const start = Math.min(Math.max(0, view.first - OVERSCAN), count)
-  const end = Math.min(count, view.first + view.rows + OVERSCAN)
+  const end = Math.min(count, view.last + OVERSCAN)
   return { start, end }
 }
 
@@ -264,6 +278,7 @@ export const TrackList = memo(function TrackList({ tracks, tagsById, preset, not
     const s = selectionRef.current
     if (s) s.setSelection(clickSelect(s.selection, id, shift, tracksRef.current.map((t) => t.id)))
   }, [])
+  const play = useCallback((index: number) => playList(tracksRef.current, index), [])
   const dragIds = useCallback((id: string) => {
     const s = selectionRef.current?.selection
     return s && s.ids.has(id) && s.ids.size > 0 ? [...s.ids] : [id]
@@ -318,43 +333,46 @@ export const TrackList = memo(function TrackList({ tracks, tagsById, preset, not
   }, [onReorder])
 
   return (
-    <div role="grid" aria-label="Tracks" aria-rowcount={tracks.length} onKeyDown={onKeyDown} className="rounded-xl border border-line bg-surface">
-      <TrackHeader preset={preset} sort={sort} onSort={onSort} selectable={Boolean(selection)} />
-      <div ref={body} {...dropProps} style={{ height: tracks.length * ROW_HEIGHT + (onReorder ? ROW_HEIGHT / 2 : 0), position: 'relative' }}>
-        {Array.from({ length: Math.max(0, rows.end - rows.start) }, (_, k) => {
-          const index = rows.start + k
-          const track = tracks[index]
-          return (
-            // Keyed by slot, not by track: a keystroke that changes the shown tracks updates the
-            // rendered rows in place instead of replacing every one of them.
-            <div key={index} style={{ position: 'absolute', top: 0, left: 0, right: 0, transform: `translateY(${index * ROW_HEIGHT}px)` }}>
-              <TrackRow
-                track={track}
-                index={index}
-                list={tracks}
-                tagsById={tagsById}
-                preset={preset}
-                notation={notation}
-                selectable={Boolean(selection)}
-                selected={selected.has(track.id)}
-                anySelected={selected.size > 0}
-                onSelect={onSelect}
-                dragIds={dragIds}
-                context={context}
-                dropLine={dropAt === index}
-              />
-            </div>
-          )
-        })}
-        {onReorder && (
-          <div
-            data-testid="drop-end"
-            className={cx('absolute right-0 left-0', dropAt === tracks.length && 'shadow-[inset_0_2px_0_var(--color-accent)]')}
-            style={{ top: tracks.length * ROW_HEIGHT, height: ROW_HEIGHT / 2 }}
-          />
-        )}
+    <ShownTracks.Provider value={tracks}>
+      <div role="grid" aria-label="Tracks" aria-rowcount={tracks.length} onKeyDown={onKeyDown} className="rounded-xl border border-line bg-surface">
+        <TrackHeader preset={preset} sort={sort} onSort={onSort} selectable={Boolean(selection)} />
+        <div ref={body} {...dropProps} style={{ height: tracks.length * ROW_HEIGHT + (onReorder ? ROW_HEIGHT / 2 : 0), position: 'relative' }}>
+          {Array.from({ length: Math.max(0, rows.end - rows.start) }, (_, k) => {
+            const index = rows.start + k
+            const track = tracks[index]
+            return (
+              // Keyed by slot, not by track: a keystroke that changes the shown tracks updates the
+              // rendered rows in place instead of replacing every one of them.
+              // Each slot is laid out on its own: a row's new texts do not lay out the page again.
+              <div key={index} style={{ position: 'absolute', top: index * ROW_HEIGHT, left: 0, right: 0, height: ROW_HEIGHT, contain: 'size layout style' }}>
+                <TrackRow
+                  track={track}
+                  index={index}
+                  play={play}
+                  tagsById={tagsById}
+                  preset={preset}
+                  notation={notation}
+                  selectable={Boolean(selection)}
+                  selected={selected.has(track.id)}
+                  anySelected={selected.size > 0}
+                  onSelect={onSelect}
+                  dragIds={dragIds}
+                  context={context}
+                  dropLine={dropAt === index}
+                />
+              </div>
+            )
+          })}
+          {onReorder && (
+            <div
+              data-testid="drop-end"
+              className={cx('absolute right-0 left-0', dropAt === tracks.length && 'shadow-[inset_0_2px_0_var(--color-accent)]')}
+              style={{ top: tracks.length * ROW_HEIGHT, height: ROW_HEIGHT / 2 }}
+            />
+          )}
+        </div>
       </div>
-    </div>
+    </ShownTracks.Provider>
   )
 })
 
