@@ -318,21 +318,13 @@ std::optional<ShareRecord> shareReachingTrack(Connection& db, const Member& memb
 }
 
 std::optional<int64_t> trackRowByUid(Connection& db, std::string_view uid) {
-  auto& st = db.prepare("SELECT id FROM tracks WHERE uid = ?");
-  st.bind(uid);
-  if (!st.step()) return std::nullopt;
-  auto id = st.i64(0);
-  st.reset();
-  return id;
+  return db.queryOne<int64_t>("SELECT id FROM tracks WHERE uid = ?", uid);
 }
 
 std::string memberVisitor(const Member& member) { return "m:" + member.uid; }
 
 bool isAdmitted(Connection& db, const ShareRecord& s, const std::string& visitor) {
-  auto& seen = db.prepare("SELECT 1 FROM share_visitors WHERE share_id = ? AND visitor = ?");
-  seen.bind(s.id, visitor);
-  bool known = seen.step();
-  seen.reset();
+  bool known = db.exists("SELECT 1 FROM share_visitors WHERE share_id = ? AND visitor = ?", s.id, visitor);
   return known;
 }
 
@@ -375,12 +367,10 @@ ShareRecord requireShareAccess(Context& ctx, Connection& db, std::string_view sl
   }
   if (s->kind == "attachment") {
     // A vaelo attachment opens for the members of its conversation.
-    auto& st = db.prepare(
+    bool member = db.exists(
         "SELECT 1 FROM message_attachments a JOIN messages m ON m.id = a.message_id JOIN conversation_members cm "
-        "ON cm.conversation_id = m.conversation_id AND cm.user_id = ? AND cm.left_at IS NULL WHERE a.share_id = ?");
-    st.bind(me.id, s->id);
-    bool member = st.step();
-    st.reset();
+        "ON cm.conversation_id = m.conversation_id AND cm.user_id = ? AND cm.left_at IS NULL WHERE a.share_id = ?",
+        me.id, s->id);
     if (!member) throw HttpError(404, "This share doesn’t exist.");
     return *s;
   }
@@ -499,14 +489,12 @@ void recordSharePlay(Context& ctx) {
 void revokeShare(Context& ctx) {
   auto scope = scopeOf(ctx);
   auto db = ctx.app.db.lease();
-  auto& st = db->prepare("SELECT id FROM shares WHERE uid = ? AND kind = 'share' AND " VAELO_SCOPE_SQL);
-  st.bind(ctx.param("id"), scope.workspaceId, scope.workspaceId, scope.memberId);
-  if (!st.step()) throw HttpError(404, "Share not found.");
-  auto id = st.i64(0);
-  st.reset();
+  auto id = db->queryOne<int64_t>("SELECT id FROM shares WHERE uid = ? AND kind = 'share' AND " VAELO_SCOPE_SQL,
+                                  ctx.param("id"), scope);
+  if (!id) throw HttpError(404, "Share not found.");
   Transaction tx(*db);
-  db->prepare("UPDATE shares SET revoked_at = COALESCE(revoked_at, ?) WHERE id = ?").bind(nowIso(), id).run();
-  db->prepare("DELETE FROM calendar_events WHERE share_id = ? AND source = 'followup'").bind(id).run();
+  db->prepare("UPDATE shares SET revoked_at = COALESCE(revoked_at, ?) WHERE id = ?").bind(nowIso(), *id).run();
+  db->prepare("DELETE FROM calendar_events WHERE share_id = ? AND source = 'followup'").bind(*id).run();
   tx.commit();
   ctx.ok();
 }
@@ -517,7 +505,7 @@ void revokeAll(Context& ctx) {
   auto now = nowIso();
   Transaction tx(*db);
   db->prepare("UPDATE shares SET revoked_at = ? WHERE revoked_at IS NULL AND kind = 'share' AND " VAELO_SCOPE_SQL)
-      .bind(now, scope.workspaceId, scope.workspaceId, scope.memberId)
+      .bind(now, scope)
       .run();
   int count = db->changes();
   if (!scope.workspaceId) {
@@ -561,13 +549,9 @@ std::pair<int64_t, std::string> insertShare(Connection& db, const NewShare& s) {
 }
 
 std::optional<int64_t> shareTargetRow(Connection& db, const ShareRecord& s) {
-  auto& st = db.prepare(s.targetType == "track" ? "SELECT id FROM tracks WHERE uid = ?"
-                                                : "SELECT id FROM vaelos WHERE uid = ?");
-  st.bind(s.targetUid);
-  if (!st.step()) return std::nullopt;
-  auto id = st.i64(0);
-  st.reset();
-  return id;
+  return db.queryOne<int64_t>(
+      s.targetType == "track" ? "SELECT id FROM tracks WHERE uid = ?" : "SELECT id FROM vaelos WHERE uid = ?",
+      s.targetUid);
 }
 
 std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId, LibraryCache* cache) {
@@ -585,15 +569,15 @@ std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId, LibraryC
     for (const auto& uid : ids) {
       if (!uid.is_string()) continue;
       auto& t = db.prepare("SELECT id FROM tracks WHERE uid = ? AND " VAELO_SCOPE_SQL);
-      t.bind(uid.get<std::string>(), scope.workspaceId, scope.workspaceId, scope.memberId);
+      t.bind(uid.get<std::string>(), scope);
       if (t.step()) rows.push_back(t.i64(0));
       t.reset();
     }
     return rows;
   }
   auto filter = LibraryFilter::fromJson(rules.is_object() ? rules : nlohmann::json::object());
-  if (cache) return cache->of(db, scope.workspaceId, scope.memberId).matching(filter);
-  return LibraryRows::load(db, scope.workspaceId, scope.memberId).matching(filter);
+  if (cache) return cache->of(db, scope).matching(filter);
+  return LibraryRows::load(db, scope).matching(filter);
 }
 
 std::vector<int64_t> shareTrackRows(Connection& db, const ShareRecord& s) {
@@ -676,8 +660,8 @@ void registerShareRoutes(Router& r) {
     auto db = ctx.app.db.lease();
     if (box == "sent") {
       auto scope = scopeOf(ctx);
-      return ctx.send({{"shares", shareList(ctx, *db, "s.kind = 'share' AND s.revoked_at IS NULL AND s." VAELO_SCOPE_SQL,
-                                             scope.workspaceId, scope.workspaceId, scope.memberId)}});
+      return ctx.send(
+          {{"shares", shareList(ctx, *db, "s.kind = 'share' AND s.revoked_at IS NULL AND s." VAELO_SCOPE_SQL, scope)}});
     }
     if (box != "received") badRequest("“box” must be “received” or “sent”.");
     ctx.send({{"shares", shareList(ctx, *db,

@@ -126,34 +126,24 @@ int64_t copyTrack(Connection& db, int64_t sourceRowId, const Scope& to, const Co
 }
 
 bool areFriends(Connection& db, int64_t a, int64_t b) {
-  auto& st = db.prepare(
+  return db.exists(
       "SELECT 1 FROM friendships WHERE status = 'accepted' AND ((requester_id = ? AND addressee_id = ?) OR "
-      "(requester_id = ? AND addressee_id = ?))");
-  st.bind(a, b, b, a);
-  bool yes = st.step();
-  st.reset();
-  return yes;
+      "(requester_id = ? AND addressee_id = ?))",
+      a, b, b, a);
 }
 
 bool shareBetween(Connection& db, int64_t a, int64_t b) {
-  auto& st = db.prepare(
+  return db.exists(
       "SELECT 1 FROM shares WHERE revoked_at IS NULL AND ((owner_id = ? AND recipient_id = ?) OR "
-      "(owner_id = ? AND recipient_id = ?)) LIMIT 1");
-  st.bind(a, b, b, a);
-  bool yes = st.step();
-  st.reset();
-  return yes;
+      "(owner_id = ? AND recipient_id = ?)) LIMIT 1",
+      a, b, b, a);
 }
 
 std::optional<std::string> workspaceRole(Connection& db, std::string_view workspaceUid, int64_t memberId) {
-  auto& st = db.prepare(
+  return db.queryOne<std::string>(
       "SELECT m.role FROM workspace_members m JOIN workspaces w ON w.id = m.workspace_id WHERE w.uid = ? AND "
-      "m.user_id = ?");
-  st.bind(workspaceUid, memberId);
-  if (!st.step()) return std::nullopt;
-  auto role = st.text(0);
-  st.reset();
-  return role;
+      "m.user_id = ?",
+      workspaceUid, memberId);
 }
 
 std::optional<std::string> canonicalIso(std::string_view text) {
