@@ -1,6 +1,6 @@
 #include "api/access.hpp"
 
-#include "api/social.hpp"
+#include "domain/people.hpp"
 #include "http/error.hpp"
 
 namespace vaelo::server {

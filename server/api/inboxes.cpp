@@ -4,7 +4,7 @@
 #include "api/media_types.hpp"
 #include "api/object_refs.hpp"
 #include "api/routes.hpp"
-#include "api/social.hpp"
+#include "domain/notifications.hpp"
 #include "api/track_json.hpp"
 #include "api/uploads.hpp"
 #include "http/error.hpp"

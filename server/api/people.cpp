@@ -3,7 +3,9 @@
 // profile shows its name and avatar to everyone (so a friend request is still possible) and
 // the rest only to the member and their friends.
 #include "api/routes.hpp"
-#include "api/social.hpp"
+#include "domain/people.hpp"
+#include "domain/notifications.hpp"
+#include "api/usernames.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
 

@@ -70,7 +70,7 @@ void registerPlayRoutes(Router& r) {
     }
     // A track that reaches the member through a live share: the play is the share's.
     auto row = trackRowByUid(*db, uid);
-    auto share = row ? shareReachingTrack(*db, ctx.me(), *row, uid) : std::nullopt;
+    auto share = row ? shareReachingTrack(*db, ctx.me().id, ctx.me().uid, *row, uid) : std::nullopt;
     if (!share) throw HttpError(404, "Track not found.");
     Transaction tx(*db);
     countPlay(*db, *share, *row, ctx.me().id);

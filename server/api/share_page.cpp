@@ -4,7 +4,6 @@
 // addresses that check all of that again.
 #include "api/routes.hpp"
 #include "api/shares.hpp"
-#include "api/social.hpp"
 #include "api/track_json.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
