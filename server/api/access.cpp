@@ -1,6 +1,6 @@
 #include "api/access.hpp"
 
-#include "api/social.hpp"
+#include "domain/people.hpp"
 #include "http/error.hpp"
 
 namespace vaelo::server {
@@ -15,12 +15,7 @@ Scope scopeOf(Context& ctx) {
 }
 
 std::optional<int64_t> findTrack(Connection& db, const Scope& scope, std::string_view uid) {
-  auto& st = db.prepare("SELECT id FROM tracks WHERE uid = ? AND " VAELO_SCOPE_SQL);
-  st.bind(uid, scope.workspaceId, scope.workspaceId, scope.memberId);
-  if (!st.step()) return std::nullopt;
-  auto id = st.i64(0);
-  st.reset();
-  return id;
+  return db.queryOne<int64_t>("SELECT id FROM tracks WHERE uid = ? AND " VAELO_SCOPE_SQL, uid, scope);
 }
 
 int64_t requireTrack(Connection& db, const Scope& scope, std::string_view uid) {
@@ -30,12 +25,9 @@ int64_t requireTrack(Connection& db, const Scope& scope, std::string_view uid) {
 }
 
 int64_t requireVaelo(Connection& db, const Scope& scope, std::string_view uid) {
-  auto& st = db.prepare("SELECT id FROM vaelos WHERE uid = ? AND " VAELO_SCOPE_SQL);
-  st.bind(uid, scope.workspaceId, scope.workspaceId, scope.memberId);
-  if (!st.step()) throw HttpError(404, "Vaelo not found.");
-  auto id = st.i64(0);
-  st.reset();
-  return id;
+  auto id = db.queryOne<int64_t>("SELECT id FROM vaelos WHERE uid = ? AND " VAELO_SCOPE_SQL, uid, scope);
+  if (!id) throw HttpError(404, "Vaelo not found.");
+  return *id;
 }
 
 }  // namespace vaelo::server

@@ -13,12 +13,9 @@ namespace vaelo::server {
 namespace {
 
 int64_t requireArtist(Connection& db, const Scope& scope, std::string_view uid) {
-  auto& st = db.prepare("SELECT id FROM artists WHERE uid = ? AND " VAELO_SCOPE_SQL);
-  st.bind(uid, scope.workspaceId, scope.workspaceId, scope.memberId);
-  if (!st.step()) throw HttpError(404, "Artist not found.");
-  auto id = st.i64(0);
-  st.reset();
-  return id;
+  auto id = db.queryOne<int64_t>("SELECT id FROM artists WHERE uid = ? AND " VAELO_SCOPE_SQL, uid, scope);
+  if (!id) throw HttpError(404, "Artist not found.");
+  return *id;
 }
 
 nlohmann::json artistJson(Context& ctx, Connection& db, const Scope& scope, int64_t id) {
@@ -37,7 +34,7 @@ nlohmann::json artistJson(Context& ctx, Connection& db, const Scope& scope, int6
   st.reset();
   auto& tracks = db.prepare("SELECT uid FROM tracks WHERE artist_name = ? COLLATE NOCASE AND " VAELO_SCOPE_SQL
                             " ORDER BY added_at DESC, id DESC");
-  tracks.bind(name, scope.workspaceId, scope.workspaceId, scope.memberId);
+  tracks.bind(name, scope);
   auto ids = nlohmann::json::array();
   while (tracks.step()) ids.push_back(tracks.text(0));
   a["trackCount"] = ids.size();
@@ -75,7 +72,7 @@ void registerArtistRoutes(Router& r) {
     auto scope = scopeOf(ctx);
     auto db = ctx.app.db.lease();
     auto& st = db->prepare("SELECT id FROM artists WHERE " VAELO_SCOPE_SQL " ORDER BY name COLLATE NOCASE, id");
-    st.bind(scope.workspaceId, scope.workspaceId, scope.memberId);
+    st.bind(scope);
     std::vector<int64_t> ids;
     while (st.step()) ids.push_back(st.i64(0));
     auto list = nlohmann::json::array();

@@ -2,7 +2,7 @@
 // adds itself (follow-up reminders of shares) carry their own source and are read-only here.
 // Google sync needs the online service: this edition reports it as not connected.
 #include "api/routes.hpp"
-#include "api/social.hpp"
+#include "util/time.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
 

@@ -39,7 +39,7 @@ int64_t requireCommentableTrack(Context& ctx, Connection& db) {
   const auto& uid = ctx.param("id");
   if (auto id = findTrack(db, scope, uid)) return *id;
   auto row = trackRowByUid(db, uid);
-  if (row && shareReachingTrack(db, ctx.me(), *row, uid)) return *row;
+  if (row && shareReachingTrack(db, ctx.me().id, ctx.me().uid, *row, uid)) return *row;
   throw HttpError(404, "Track not found.");
 }
 

@@ -3,7 +3,8 @@
 // its author's profile.
 #include "api/routes.hpp"
 #include "api/shares.hpp"
-#include "api/social.hpp"
+#include "domain/people.hpp"
+#include "api/usernames.hpp"
 #include "api/track_json.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"

@@ -4,7 +4,7 @@
 #include "api/media_types.hpp"
 #include "api/object_refs.hpp"
 #include "api/routes.hpp"
-#include "api/social.hpp"
+#include "domain/notifications.hpp"
 #include "api/track_json.hpp"
 #include "api/uploads.hpp"
 #include "http/error.hpp"
@@ -17,12 +17,9 @@ namespace vaelo::server {
 namespace {
 
 int64_t requireInbox(Connection& db, const Scope& scope, std::string_view uid) {
-  auto& st = db.prepare("SELECT id FROM inboxes WHERE uid = ? AND " VAELO_SCOPE_SQL);
-  st.bind(uid, scope.workspaceId, scope.workspaceId, scope.memberId);
-  if (!st.step()) throw HttpError(404, "Inbox not found.");
-  auto id = st.i64(0);
-  st.reset();
-  return id;
+  auto id = db.queryOne<int64_t>("SELECT id FROM inboxes WHERE uid = ? AND " VAELO_SCOPE_SQL, uid, scope);
+  if (!id) throw HttpError(404, "Inbox not found.");
+  return *id;
 }
 
 nlohmann::json inboxJson(Context& ctx, Connection& db, int64_t id, bool withSubmissions) {
@@ -158,7 +155,7 @@ void registerInboxRoutes(Router& r) {
     auto scope = scopeOf(ctx);
     auto db = ctx.app.db.lease();
     auto& st = db->prepare("SELECT id FROM inboxes WHERE " VAELO_SCOPE_SQL " ORDER BY created_at DESC, id DESC");
-    st.bind(scope.workspaceId, scope.workspaceId, scope.memberId);
+    st.bind(scope);
     std::vector<int64_t> ids;
     while (st.step()) ids.push_back(st.i64(0));
     auto list = nlohmann::json::array();
@@ -207,7 +204,7 @@ void registerInboxRoutes(Router& r) {
         "SELECT s.id, s.object_key, s.filename, s.file_format, s.file_size_bytes, s.saved_track_uid, s.name FROM "
         "inbox_submissions s JOIN inboxes i ON i.id = s.inbox_id WHERE s.uid = ? AND i.workspace_id IS ? AND "
         "(? IS NOT NULL OR i.owner_id = ?)");
-    st.bind(ctx.param("id"), scope.workspaceId, scope.workspaceId, scope.memberId);
+    st.bind(ctx.param("id"), scope);
     if (!st.step()) throw HttpError(404, "Submission not found.");
     auto id = st.i64(0);
     StoredAudio audio{st.text(1), st.text(2), st.text(3), static_cast<uint64_t>(st.i64(4))};

@@ -18,12 +18,7 @@ int64_t createMember(Connection& db, const std::string& displayName, const std::
 }
 
 std::optional<int64_t> memberByUsername(Connection& db, const std::string& username) {
-  auto& st = db.prepare("SELECT id FROM users WHERE username = ?");
-  st.bind(username);
-  if (!st.step()) return std::nullopt;
-  auto id = st.i64(0);
-  st.reset();
-  return id;
+  return db.queryOne<int64_t>("SELECT id FROM users WHERE username = ?", username);
 }
 
 NewKey mintKey(Connection& db, int64_t memberId, const std::string& name) {

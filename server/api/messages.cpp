@@ -6,7 +6,11 @@
 #include "api/object_refs.hpp"
 #include "api/routes.hpp"
 #include "api/shares.hpp"
-#include "api/social.hpp"
+#include "domain/people.hpp"
+#include "domain/notifications.hpp"
+#include "domain/copies.hpp"
+#include "api/usernames.hpp"
+#include "util/time.hpp"
 #include "api/track_json.hpp"
 #include "http/error.hpp"
 #include "http/json_in.hpp"
@@ -54,20 +58,12 @@ std::string directKey(int64_t a, int64_t b) {
 }
 
 std::optional<int64_t> directConversation(Connection& db, int64_t a, int64_t b) {
-  auto& st = db.prepare("SELECT id FROM conversations WHERE direct_key = ?");
-  st.bind(directKey(a, b));
-  if (!st.step()) return std::nullopt;
-  auto id = st.i64(0);
-  st.reset();
-  return id;
+  return db.queryOne<int64_t>("SELECT id FROM conversations WHERE direct_key = ?", directKey(a, b));
 }
 
 bool hasWritten(Connection& db, int64_t conversationId, int64_t memberId) {
-  auto& st = db.prepare("SELECT 1 FROM messages WHERE conversation_id = ? AND sender_id = ? LIMIT 1");
-  st.bind(conversationId, memberId);
-  bool yes = st.step();
-  st.reset();
-  return yes;
+  return db.exists("SELECT 1 FROM messages WHERE conversation_id = ? AND sender_id = ? LIMIT 1", conversationId,
+                   memberId);
 }
 
 // Refuses when `to` doesn't take messages from `from` (a group counts as a new contact).

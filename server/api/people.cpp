@@ -3,7 +3,9 @@
 // profile shows its name and avatar to everyone (so a friend request is still possible) and
 // the rest only to the member and their friends.
 #include "api/routes.hpp"
-#include "api/social.hpp"
+#include "domain/people.hpp"
+#include "domain/notifications.hpp"
+#include "api/usernames.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
 
@@ -269,19 +271,13 @@ void registerPeopleRoutes(Router& r) {
     auto code = lowerAscii(trimJs(f.requireText("code", 40)));
     auto db = ctx.app.db.lease();
     Transaction tx(*db);
-    auto& st = db->prepare("SELECT user_id FROM referral_codes WHERE code = ?");
-    st.bind(code);
-    if (!st.step()) throw HttpError(404, "That referral code doesn’t exist.");
-    auto referrer = st.i64(0);
-    st.reset();
-    if (referrer == ctx.me().id) badRequest("You can’t use your own referral code.");
-    auto& done = db->prepare("SELECT 1 FROM referrals WHERE referred_id = ?");
-    done.bind(ctx.me().id);
-    bool already = done.step();
-    done.reset();
+    auto referrer = db->queryOne<int64_t>("SELECT user_id FROM referral_codes WHERE code = ?", code);
+    if (!referrer) throw HttpError(404, "That referral code doesn’t exist.");
+    if (*referrer == ctx.me().id) badRequest("You can’t use your own referral code.");
+    bool already = db->exists("SELECT 1 FROM referrals WHERE referred_id = ?", ctx.me().id);
     if (already) throw HttpError(409, "You’ve already used a referral code.");
     db->prepare("INSERT INTO referrals (referred_id, referrer_id, created_at) VALUES (?, ?, ?)")
-        .bind(ctx.me().id, referrer, nowIso())
+        .bind(ctx.me().id, *referrer, nowIso())
         .run();
     tx.commit();
     ctx.send({{"ok", true}, {"referral", referralInfo(ctx, *db)}});

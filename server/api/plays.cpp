@@ -70,7 +70,7 @@ void registerPlayRoutes(Router& r) {
     }
     // A track that reaches the member through a live share: the play is the share's.
     auto row = trackRowByUid(*db, uid);
-    auto share = row ? shareReachingTrack(*db, ctx.me(), *row, uid) : std::nullopt;
+    auto share = row ? shareReachingTrack(*db, ctx.me().id, ctx.me().uid, *row, uid) : std::nullopt;
     if (!share) throw HttpError(404, "Track not found.");
     Transaction tx(*db);
     countPlay(*db, *share, *row, ctx.me().id);
@@ -91,7 +91,7 @@ void registerPlayRoutes(Router& r) {
         "SELECT " VAELO_TRACK_COLUMNS " FROM tracks t JOIN (SELECT track_id, MAX(id) AS last FROM plays "
         "WHERE listener_id = ? GROUP BY track_id) r ON r.track_id = t.id WHERE " VAELO_SCOPE_SQL
         " ORDER BY r.last DESC LIMIT 50");
-    st.bind(ctx.me().id, scope.workspaceId, scope.workspaceId, scope.memberId);
+    st.bind(ctx.me().id, scope);
     auto alternates = alternatesByTrack(*db, ctx.app, origin, scope, std::nullopt);
     ctx.sendJsonText(trackListAnswer(st, ctx.app, origin, alternates));
   });

@@ -4,7 +4,6 @@
 // addresses that check all of that again.
 #include "api/routes.hpp"
 #include "api/shares.hpp"
-#include "api/social.hpp"
 #include "api/track_json.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
@@ -316,18 +315,12 @@ std::optional<std::pair<ShareRecord, int64_t>> visitorTrack(Context& ctx) {
   if (!s || s->recipientId || s->kind == "attachment" || !s->live()) throw HttpError(404, "Not found.");
   auto visitor = cookie(ctx.req, kVisitorCookie);
   if (!plainToken(visitor) || !unlocked(ctx, *s, visitor)) throw HttpError(403, "Open the share page first.");
-  auto& seen = db->prepare("SELECT 1 FROM share_visitors WHERE share_id = ? AND visitor = ?");
-  seen.bind(s->id, visitor);
-  bool admitted = seen.step();
-  seen.reset();
+  bool admitted = db->exists("SELECT 1 FROM share_visitors WHERE share_id = ? AND visitor = ?", s->id, visitor);
   if (!admitted) throw HttpError(403, "Open the share page first.");
-  auto& st = db->prepare("SELECT id FROM tracks WHERE uid = ?");
-  st.bind(ctx.param("trackId"));
-  if (!st.step()) throw HttpError(404, "Not found.");
-  auto row = st.i64(0);
-  st.reset();
+  auto row = db->queryOne<int64_t>("SELECT id FROM tracks WHERE uid = ?", ctx.param("trackId"));
+  if (!row) throw HttpError(404, "Not found.");
   for (auto r : shareTrackRows(*db, *s))
-    if (r == row) return std::make_pair(*s, row);
+    if (r == *row) return std::make_pair(*s, *row);
   throw HttpError(404, "Not found.");
 }
 

@@ -3,79 +3,20 @@
 #include "api/shares.hpp"
 
 #include "api/routes.hpp"
-#include "api/social.hpp"
 #include "api/track_json.hpp"
+#include "api/usernames.hpp"
 #include "domain/attempt_limiter.hpp"
-#include "domain/filter.hpp"
-#include "domain/library.hpp"
+#include "domain/people.hpp"
 #include "http/error.hpp"
-#include "util/util.hpp"
+#include "util/passwords.hpp"
+#include "util/time.hpp"
 
 #include <regex>
 #include <unordered_map>
 
 namespace vaelo::server {
 
-bool ShareRecord::expired() const { return expiresAt && *expiresAt <= nowIso(); }
-
 namespace {
-
-constexpr const char* kShareColumns =
-    "s.id, s.uid, s.slug, s.kind, s.owner_id, s.workspace_id, s.target_type, s.target_uid, s.recipient_id, "
-    "s.permission, s.expires_at, s.max_uses, s.scope, s.watermark, s.theme, s.password_hash, s.revoked_at, s.opens, "
-    "s.plays";
-
-ShareRecord readShare(Statement& st) {
-  ShareRecord s;
-  s.id = st.i64(0);
-  s.uid = st.text(1);
-  s.slug = st.text(2);
-  s.kind = st.text(3);
-  s.ownerId = st.i64(4);
-  s.workspaceId = st.optText(5);
-  s.targetType = st.text(6);
-  s.targetUid = st.text(7);
-  s.recipientId = st.optI64(8);
-  s.permission = st.text(9);
-  s.expiresAt = st.optText(10);
-  s.maxUses = st.optI64(11);
-  s.scope = nlohmann::json::parse(st.view(12), nullptr, false);
-  if (!s.scope.is_object()) s.scope = nlohmann::json::object();
-  s.watermark = st.i64(13) != 0;
-  s.theme = st.isNull(14) ? nlohmann::json(nullptr) : nlohmann::json::parse(st.view(14), nullptr, false);
-  if (s.theme.is_discarded()) s.theme = nullptr;
-  s.passwordHash = st.optText(15);
-  s.revokedAt = st.optText(16);
-  s.opens = st.i64(17);
-  s.plays = st.i64(18);
-  return s;
-}
-
-std::optional<ShareRecord> findShare(Connection& db, const char* where, std::string_view value) {
-  auto& st = db.prepare(std::string("SELECT ") + kShareColumns + " FROM shares s WHERE " + where);
-  st.bind(value);
-  if (!st.step()) return std::nullopt;
-  auto s = readShare(st);
-  st.reset();
-  return s;
-}
-
-struct TargetInfo {
-  std::string title;
-  nlohmann::json cover;
-  std::optional<std::string> artworkKey;
-};
-
-std::optional<TargetInfo> targetInfo(Connection& db, const std::string& type, const std::string& uid) {
-  auto& st = db.prepare(type == "track" ? "SELECT title, artwork, artwork_key FROM tracks WHERE uid = ?"
-                                        : "SELECT name, cover, artwork_key FROM vaelos WHERE uid = ?");
-  st.bind(uid);
-  if (!st.step()) return std::nullopt;
-  TargetInfo t{st.text(0), nlohmann::json::parse(st.view(1), nullptr, false), st.optText(2)};
-  if (t.cover.is_discarded()) t.cover = nullptr;
-  st.reset();
-  return t;
-}
 
 std::optional<std::string> usernameOf(Connection& db, std::optional<int64_t> id) {
   if (!id) return std::nullopt;
@@ -106,7 +47,7 @@ nlohmann::json shareJson(Context& ctx, Connection& db, const ShareRecord& s, con
     memo = &single;
   }
   nlohmann::json target = nullptr;
-  if (auto t = targetInfo(db, s.targetType, s.targetUid)) {
+  if (auto t = shareTarget(db, s.targetType, s.targetUid)) {
     target = {{"title", t->title}, {"cover", t->cover}};
     if (t->artworkKey) target["artworkUrl"] = mediaUrl(ctx.app, memo->origin, *t->artworkKey);
   }
@@ -194,18 +135,7 @@ std::optional<int64_t> wholeNumber(Fields& f, const char* name, int64_t min, int
   return static_cast<int64_t>(d);
 }
 
-void addFollowUp(Connection& db, int64_t ownerId, int64_t shareId, int64_t days, const std::string& title,
-                 const std::string& who) {
-  auto now = nowIso();
-  db.prepare(
-        "INSERT INTO calendar_events (uid, owner_id, title, type, start_date, client, notes, remind_days, source, "
-        "share_id, created_at, updated_at) VALUES (?, ?, ?, 'followup', ?, ?, ?, '[0]', 'followup', ?, ?, ?)")
-      .bind(newId("evt"), ownerId, "Follow up: “" + title + "”", todayPlusDays(static_cast<int>(days)), who,
-            "Shared with " + who + " " + std::to_string(days) + " days earlier.", shareId, now, now)
-      .run();
-}
-
-void createShare(Context& ctx) {
+void postShare(Context& ctx) {
   auto scope = scopeOf(ctx);
   auto f = ctx.fields();
   auto type = f.requireText("targetType", 20);
@@ -244,17 +174,7 @@ void createShare(Context& ctx) {
   s.theme = themeJson(f.value("theme"));
   s.followUpDays = wholeNumber(f, "followUpDays", 1, 365, "“followUpDays” must be a whole number from 1 to 365, or null.");
 
-  Transaction tx(*db);
-  auto [id, slug] = insertShare(*db, s);
-  auto title = targetInfo(*db, type, targetUid).value_or(TargetInfo{"Untitled", nullptr, std::nullopt}).title;
-  if (s.followUpDays) addFollowUp(*db, me.id, id, *s.followUpDays, title, recipient ? recipient->handle() : "your link");
-  if (recipient)
-    notify(*db, recipient->id,
-           {"share", me.handle() + " shared “" + title + "” with you",
-            s.permission == "download" ? "Download allowed" : "Stream only",
-            type == "track" ? std::optional(targetUid) : std::nullopt,
-            type == "vaelo" ? std::optional(targetUid) : std::nullopt});
-  tx.commit();
+  auto [id, slug] = createShare(*db, me, recipient, s);
   auto created = findShareBySlug(*db, slug);
   ctx.send({{"share", shareJson(ctx, *db, *created, nowIso(), std::nullopt, s.followUpDays)}});
 }
@@ -267,74 +187,6 @@ nlohmann::json shareJsonOf(Context& ctx, Connection& db, int64_t shareId) {
 }
 
 // Tracks a member reaches through a live share, with the share that gives access to it.
-std::optional<ShareRecord> receivedShareOf(Connection& db, int64_t memberId, std::string_view trackUid,
-                                           bool& streamOnly) {
-  auto& st = db.prepare(std::string("SELECT ") + kShareColumns +
-                        " FROM shares s WHERE s.recipient_id = ? AND s.kind = 'share' AND s.revoked_at IS NULL "
-                        "ORDER BY s.permission = 'download' DESC, s.id DESC");
-  st.bind(memberId);
-  std::vector<ShareRecord> shares;
-  while (st.step()) shares.push_back(readShare(st));
-  streamOnly = false;
-  for (const auto& s : shares) {
-    if (!s.live()) continue;
-    bool reaches = false;
-    if (s.targetType == "track") reaches = s.targetUid == trackUid;
-    else
-      for (auto row : shareTrackRows(db, s)) {
-        auto& t = db.prepare("SELECT uid FROM tracks WHERE id = ?");
-        t.bind(row);
-        reaches = t.step() && t.view(0) == trackUid;
-        t.reset();
-        if (reaches) break;
-      }
-    if (!reaches) continue;
-    if (s.canDownload()) return s;
-    streamOnly = true;
-  }
-  return std::nullopt;
-}
-
-std::optional<ShareRecord> shareReachingTrack(Connection& db, const Member& member, int64_t trackRowId,
-                                              std::string_view trackUid) {
-  auto& st = db.prepare(std::string("SELECT ") + kShareColumns +
-                        " FROM shares s WHERE s.revoked_at IS NULL AND (s.expires_at IS NULL OR s.expires_at > ?1) "
-                        "AND s.owner_id != ?2 AND (s.target_type = 'vaelo' OR s.target_uid = ?3) AND ("
-                        "s.recipient_id = ?2 "
-                        "OR (s.recipient_id IS NULL AND s.kind != 'attachment' AND EXISTS (SELECT 1 FROM "
-                        "share_visitors v WHERE v.share_id = s.id AND v.visitor = ?4)) "
-                        "OR (s.kind = 'attachment' AND EXISTS (SELECT 1 FROM message_attachments a JOIN messages m ON "
-                        "m.id = a.message_id JOIN conversation_members cm ON cm.conversation_id = m.conversation_id AND "
-                        "cm.user_id = ?2 AND cm.left_at IS NULL WHERE a.share_id = s.id))) ORDER BY s.id DESC");
-  st.bind(nowIso(), member.id, trackUid, memberVisitor(member));
-  std::vector<ShareRecord> shares;
-  while (st.step()) shares.push_back(readShare(st));
-  for (const auto& s : shares) {
-    if (s.targetType == "track") return s;
-    for (auto row : shareTrackRows(db, s))
-      if (row == trackRowId) return s;
-  }
-  return std::nullopt;
-}
-
-std::optional<int64_t> trackRowByUid(Connection& db, std::string_view uid) {
-  auto& st = db.prepare("SELECT id FROM tracks WHERE uid = ?");
-  st.bind(uid);
-  if (!st.step()) return std::nullopt;
-  auto id = st.i64(0);
-  st.reset();
-  return id;
-}
-
-std::string memberVisitor(const Member& member) { return "m:" + member.uid; }
-
-bool isAdmitted(Connection& db, const ShareRecord& s, const std::string& visitor) {
-  auto& seen = db.prepare("SELECT 1 FROM share_visitors WHERE share_id = ? AND visitor = ?");
-  seen.bind(s.id, visitor);
-  bool known = seen.step();
-  seen.reset();
-  return known;
-}
 
 HttpError passwordRequired(const std::string& message) {
   HttpError e(401, message);
@@ -375,16 +227,14 @@ ShareRecord requireShareAccess(Context& ctx, Connection& db, std::string_view sl
   }
   if (s->kind == "attachment") {
     // A vaelo attachment opens for the members of its conversation.
-    auto& st = db.prepare(
+    bool member = db.exists(
         "SELECT 1 FROM message_attachments a JOIN messages m ON m.id = a.message_id JOIN conversation_members cm "
-        "ON cm.conversation_id = m.conversation_id AND cm.user_id = ? AND cm.left_at IS NULL WHERE a.share_id = ?");
-    st.bind(me.id, s->id);
-    bool member = st.step();
-    st.reset();
+        "ON cm.conversation_id = m.conversation_id AND cm.user_id = ? AND cm.left_at IS NULL WHERE a.share_id = ?",
+        me.id, s->id);
     if (!member) throw HttpError(404, "This share doesn’t exist.");
     return *s;
   }
-  auto visitor = memberVisitor(me);
+  auto visitor = memberVisitor(me.uid);
   // A member admitted once (after the password, when there is one) stays admitted.
   if (isAdmitted(db, *s, visitor)) return *s;
   if (s->passwordHash) {
@@ -395,30 +245,12 @@ ShareRecord requireShareAccess(Context& ctx, Connection& db, std::string_view sl
   return *s;
 }
 
-int64_t requireTrackInShare(Connection& db, const ShareRecord& s, std::string_view trackUid) {
-  auto row = trackRowByUid(db, trackUid);
-  if (row)
-    for (auto r : shareTrackRows(db, s))
-      if (r == *row) return *row;
-  throw HttpError(404, "That track isn’t part of this share.");
-}
-
 namespace {
 
-void saveReceivedTrack(Context& ctx) {
+void saveReceived(Context& ctx) {
   auto scope = scopeOf(ctx);
   auto db = ctx.app.db.lease();
-  const auto& uid = ctx.param("id");
-  if (findTrack(*db, scope, uid)) badRequest("That track is already in your library.");
-  bool streamOnly = false;
-  auto share = receivedShareOf(*db, ctx.me().id, uid, streamOnly);
-  if (!share) {
-    if (streamOnly) throw HttpError(403, "This share is stream only, so it can’t be saved. Ask for download access.");
-    throw HttpError(404, "Track not found.");
-  }
-  Transaction tx(*db);
-  auto id = saveFromShare(*db, *share, *trackRowByUid(*db, uid), ctx.me(), scope);
-  tx.commit();
+  auto id = saveReceivedTrack(*db, scope, ctx.param("id"));
   ctx.sendJsonText(trackAnswer(*db, ctx.app, ctx.origin(), scope, id));
 }
 
@@ -430,7 +262,7 @@ void saveSharedTrack(Context& ctx) {
   if (share.ownerId == ctx.me().id) badRequest("That track is already in your library.");
   if (!share.canDownload()) throw HttpError(403, "This share is stream only, so it can’t be saved. Ask for download access.");
   Transaction tx(*db);
-  auto id = saveFromShare(*db, share, row, ctx.me(), scope);
+  auto id = saveFromShare(*db, share, row, ctx.me().id, scope);
   tx.commit();
   ctx.sendJsonText(trackAnswer(*db, ctx.app, ctx.origin(), scope, id));
 }
@@ -442,47 +274,20 @@ void saveSharedVaelo(Context& ctx) {
   if (share.targetType != "vaelo") badRequest("This share is not a vaelo.");
   if (share.ownerId == ctx.me().id) badRequest("That vaelo is already yours.");
   if (!share.canDownload()) throw HttpError(403, "This share is stream only, so it can’t be saved. Ask for download access.");
-  auto vaeloRow = shareTargetRow(*db, share);
-  if (!vaeloRow) throw HttpError(404, "The shared vaelo no longer exists.");
-  Transaction tx(*db);
-  auto& st = db->prepare("SELECT name, artist, cover, artwork_key FROM vaelos WHERE id = ?");
-  st.bind(*vaeloRow);
-  st.step();
-  auto name = st.text(0);
-  auto artist = st.optText(1);
-  auto cover = st.text(2);
-  auto art = st.optText(3);
-  st.reset();
-  auto includes = CopyIncludes::fromScope(share.scope);
-  auto ids = nlohmann::json::array();
-  for (auto row : vaeloTrackRows(*db, *vaeloRow)) {
-    auto id = copyTrack(*db, row, scope, includes);
-    auto& u = db->prepare("SELECT uid FROM tracks WHERE id = ?");
-    u.bind(id);
-    u.step();
-    ids.push_back(u.text(0));
-    u.reset();
-  }
-  auto uid = newId("vlo");
-  auto now = nowIso();
-  db->prepare(
-        "INSERT INTO vaelos (uid, owner_id, workspace_id, name, artist, kind, track_ids, is_smart, cover, artwork_key, "
-        "tag_ids, created_at, updated_at) VALUES (?, ?, ?, ?, ?, 'vaelo', ?, 0, ?, ?, '[]', ?, ?)")
-      .bind(uid, scope.memberId, scope.workspaceId, name, artist, ids.dump(), cover, art, now, now)
-      .run();
-  auto saver = requirePerson(*db, ctx.me().id);
-  notify(*db, share.ownerId,
-         {"save", saver.handle() + " saved your vaelo “" + name + "”", std::nullopt, std::nullopt, share.targetUid});
-  tx.commit();
-  nlohmann::json vaelo = {{"id", uid},          {"name", name},
-                          {"artist", artist ? nlohmann::json(*artist) : nlohmann::json(nullptr)},
-                          {"kind", "vaelo"},    {"isSmart", false},
-                          {"cover", nlohmann::json::parse(cover, nullptr, false)},
-                          {"folder", nullptr},  {"tagIds", nlohmann::json::array()},
+  auto saved = saveVaeloFromShare(*db, share, ctx.me().id, scope);
+  nlohmann::json vaelo = {{"id", saved.uid},
+                          {"name", saved.name},
+                          {"artist", saved.artist ? nlohmann::json(*saved.artist) : nlohmann::json(nullptr)},
+                          {"kind", "vaelo"},
+                          {"isSmart", false},
+                          {"cover", nlohmann::json::parse(saved.cover, nullptr, false)},
+                          {"folder", nullptr},
+                          {"tagIds", nlohmann::json::array()},
                           {"releaseInfo", nlohmann::json::object()},
-                          {"trackIds", ids},    {"createdAt", now},
-                          {"updatedAt", now}};
-  if (art) vaelo["artworkUrl"] = mediaUrl(ctx.app, ctx.origin(), *art);
+                          {"trackIds", saved.trackUids},
+                          {"createdAt", saved.createdAt},
+                          {"updatedAt", saved.createdAt}};
+  if (saved.artworkKey) vaelo["artworkUrl"] = mediaUrl(ctx.app, ctx.origin(), *saved.artworkKey);
   ctx.send({{"vaelo", vaelo}});
 }
 
@@ -496,188 +301,30 @@ void recordSharePlay(Context& ctx) {
   ctx.ok();
 }
 
-void revokeShare(Context& ctx) {
+void deleteShare(Context& ctx) {
   auto scope = scopeOf(ctx);
   auto db = ctx.app.db.lease();
-  auto& st = db->prepare("SELECT id FROM shares WHERE uid = ? AND kind = 'share' AND " VAELO_SCOPE_SQL);
-  st.bind(ctx.param("id"), scope.workspaceId, scope.workspaceId, scope.memberId);
-  if (!st.step()) throw HttpError(404, "Share not found.");
-  auto id = st.i64(0);
-  st.reset();
-  Transaction tx(*db);
-  db->prepare("UPDATE shares SET revoked_at = COALESCE(revoked_at, ?) WHERE id = ?").bind(nowIso(), id).run();
-  db->prepare("DELETE FROM calendar_events WHERE share_id = ? AND source = 'followup'").bind(id).run();
-  tx.commit();
+  revokeShare(*db, scope, ctx.param("id"));
   ctx.ok();
 }
 
 void revokeAll(Context& ctx) {
   auto scope = scopeOf(ctx);
   auto db = ctx.app.db.lease();
-  auto now = nowIso();
-  Transaction tx(*db);
-  db->prepare("UPDATE shares SET revoked_at = ? WHERE revoked_at IS NULL AND kind = 'share' AND " VAELO_SCOPE_SQL)
-      .bind(now, scope.workspaceId, scope.workspaceId, scope.memberId)
-      .run();
-  int count = db->changes();
-  if (!scope.workspaceId) {
-    // Links that lead into the member's message attachments: forward links (whoever made
-    // them) and the slugs of attached vaelos.
-    db->prepare(
-          "UPDATE shares SET revoked_at = ? WHERE revoked_at IS NULL AND kind IN ('forward', 'attachment') AND "
-          "attachment_id IN (SELECT a.id FROM message_attachments a JOIN messages m ON m.id = a.message_id "
-          "WHERE m.sender_id = ?)")
-        .bind(now, scope.memberId)
-        .run();
-    count += db->changes();
-  }
-  db->prepare(
-        "DELETE FROM calendar_events WHERE source = 'followup' AND share_id IN (SELECT id FROM shares WHERE "
-        "revoked_at = ?)")
-      .bind(now)
-      .run();
-  tx.commit();
-  ctx.send({{"ok", true}, {"count", count}});
+  ctx.send({{"ok", true}, {"count", revokeAllShares(*db, scope)}});
 }
 
 }  // namespace
-
-std::optional<ShareRecord> findShareBySlug(Connection& db, std::string_view slug) {
-  if (slug.empty() || slug.size() > 64) return std::nullopt;
-  return findShare(db, "s.slug = ?", slug);
-}
-
-std::pair<int64_t, std::string> insertShare(Connection& db, const NewShare& s) {
-  auto slug = randomToken(12);
-  db.prepare(
-        "INSERT INTO shares (uid, slug, kind, owner_id, workspace_id, target_type, target_uid, recipient_id, "
-        "permission, expires_at, max_uses, scope, watermark, theme, password_hash, follow_up_days, attachment_id, "
-        "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind(newId("shr"), slug, s.kind, s.ownerId, s.workspaceId, s.targetType, s.targetUid, s.recipientId,
-            s.permission, s.expiresAt, s.maxUses, s.scope, s.watermark, s.theme, s.passwordHash, s.followUpDays,
-            s.attachmentId, nowIso())
-      .run();
-  return {db.lastInsertRowId(), slug};
-}
-
-std::optional<int64_t> shareTargetRow(Connection& db, const ShareRecord& s) {
-  auto& st = db.prepare(s.targetType == "track" ? "SELECT id FROM tracks WHERE uid = ?"
-                                                : "SELECT id FROM vaelos WHERE uid = ?");
-  st.bind(s.targetUid);
-  if (!st.step()) return std::nullopt;
-  auto id = st.i64(0);
-  st.reset();
-  return id;
-}
-
-std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId, LibraryCache* cache) {
-  auto& st = db.prepare("SELECT owner_id, workspace_id, track_ids, is_smart, smart_rules FROM vaelos WHERE id = ?");
-  st.bind(vaeloRowId);
-  if (!st.step()) return {};
-  Scope scope{st.i64(0), st.optText(1)};
-  auto ids = nlohmann::json::parse(st.view(2), nullptr, false);
-  bool smart = st.i64(3) != 0;
-  auto rules = nlohmann::json::parse(st.isNull(4) ? std::string_view("{}") : st.view(4), nullptr, false);
-  st.reset();
-  std::vector<int64_t> rows;
-  if (!smart) {
-    if (!ids.is_array()) return rows;
-    for (const auto& uid : ids) {
-      if (!uid.is_string()) continue;
-      auto& t = db.prepare("SELECT id FROM tracks WHERE uid = ? AND " VAELO_SCOPE_SQL);
-      t.bind(uid.get<std::string>(), scope.workspaceId, scope.workspaceId, scope.memberId);
-      if (t.step()) rows.push_back(t.i64(0));
-      t.reset();
-    }
-    return rows;
-  }
-  auto filter = LibraryFilter::fromJson(rules.is_object() ? rules : nlohmann::json::object());
-  if (cache) return cache->of(db, scope.workspaceId, scope.memberId).matching(filter);
-  return LibraryRows::load(db, scope.workspaceId, scope.memberId).matching(filter);
-}
-
-std::vector<int64_t> shareTrackRows(Connection& db, const ShareRecord& s) {
-  auto row = shareTargetRow(db, s);
-  if (!row) return {};
-  if (s.targetType == "track") return {*row};
-  return vaeloTrackRows(db, *row);
-}
-
-bool admitVisitor(Connection& db, const ShareRecord& s, const std::string& visitor) {
-  // One statement checks the limit and records the visitor, so people opening a link at the
-  // same moment can never squeeze past its limit together.
-  db.prepare(
-        "INSERT OR IGNORE INTO share_visitors (share_id, visitor, first_seen_at) SELECT ?1, ?2, ?3 WHERE ?4 IS NULL "
-        "OR (SELECT COUNT(*) FROM share_visitors WHERE share_id = ?1) < ?4 OR EXISTS (SELECT 1 FROM share_visitors "
-        "WHERE share_id = ?1 AND visitor = ?2)")
-      .bind(s.id, visitor, nowIso(), s.maxUses)
-      .run();
-  return isAdmitted(db, s, visitor);
-}
-
-void countOpen(Connection& db, const ShareRecord& s) {
-  db.prepare("UPDATE shares SET opens = opens + 1, last_viewed_at = ? WHERE id = ?").bind(nowIso(), s.id).run();
-}
-
-std::string actorName(const std::optional<int64_t>& memberId, Connection& db) {
-  if (memberId)
-    if (auto p = findPerson(db, *memberId)) return p->handle();
-  return "Someone";
-}
-
-namespace {
-std::string trackTitle(Connection& db, int64_t row, std::string& uid) {
-  auto& st = db.prepare("SELECT title, uid, owner_id FROM tracks WHERE id = ?");
-  st.bind(row);
-  if (!st.step()) return "a track";
-  auto title = st.text(0);
-  uid = st.text(1);
-  st.reset();
-  return title;
-}
-std::string viaLine(Connection& db, const ShareRecord& s) {
-  if (s.kind == "forward") return "Through a forward link";
-  if (s.recipientId) return "Shared with " + actorName(s.recipientId, db);
-  return "Through your share link";
-}
-}  // namespace
-
-void countPlay(Connection& db, const ShareRecord& s, int64_t trackRowId, std::optional<int64_t> listenerId) {
-  db.prepare("UPDATE shares SET plays = plays + 1 WHERE id = ?").bind(s.id).run();
-  db.prepare("INSERT INTO plays (track_id, listener_id, share_id, played_at) VALUES (?, ?, ?, ?)")
-      .bind(trackRowId, listenerId, s.uid, nowIso())
-      .run();
-  std::string uid;
-  auto title = trackTitle(db, trackRowId, uid);
-  notify(db, s.ownerId, {"stream", actorName(listenerId, db) + " played “" + title + "”", viaLine(db, s), uid, std::nullopt});
-}
-
-void countDownload(Connection& db, const ShareRecord& s, int64_t trackRowId) {
-  std::string uid;
-  auto title = trackTitle(db, trackRowId, uid);
-  notify(db, s.ownerId, {"download", "Someone downloaded “" + title + "”", viaLine(db, s), uid, std::nullopt});
-}
-
-int64_t saveFromShare(Connection& db, const ShareRecord& share, int64_t trackRowId, const Member& saver,
-                      const Scope& to) {
-  auto id = copyTrack(db, trackRowId, to, CopyIncludes::fromScope(share.scope));
-  std::string uid;
-  auto title = trackTitle(db, trackRowId, uid);
-  notify(db, share.ownerId,
-         {"save", actorName(saver.id, db) + " saved “" + title + "” to their library", viaLine(db, share), uid,
-          std::nullopt});
-  return id;
-}
 
 void registerShareRoutes(Router& r) {
-  r.post("/api/shares", createShare, {.idempotent = true});
+  r.post("/api/shares", postShare, {.idempotent = true});
   r.get("/api/shares", [](Context& ctx) {
     auto box = ctx.query("box").value_or("received");
     auto db = ctx.app.db.lease();
     if (box == "sent") {
       auto scope = scopeOf(ctx);
-      return ctx.send({{"shares", shareList(ctx, *db, "s.kind = 'share' AND s.revoked_at IS NULL AND s." VAELO_SCOPE_SQL,
-                                             scope.workspaceId, scope.workspaceId, scope.memberId)}});
+      return ctx.send(
+          {{"shares", shareList(ctx, *db, "s.kind = 'share' AND s.revoked_at IS NULL AND s." VAELO_SCOPE_SQL, scope)}});
     }
     if (box != "received") badRequest("“box” must be “received” or “sent”.");
     ctx.send({{"shares", shareList(ctx, *db,
@@ -685,9 +332,10 @@ void registerShareRoutes(Router& r) {
                                    "(s.expires_at IS NULL OR s.expires_at > ?)",
                                    ctx.me().id, nowIso())}});
   });
-  r.del("/api/shares/{id}", revokeShare);
+  r.del("/api/shares/{id}", deleteShare);
+
   r.post("/api/shares/revoke-all", revokeAll);
-  r.post("/api/tracks/{id}/save", saveReceivedTrack);
+  r.post("/api/tracks/{id}/save", saveReceived);
   r.post("/api/share/{slug}/save/{trackId}", saveSharedTrack);
   r.post("/api/share/{slug}/save-vaelo", saveSharedVaelo);
   r.post("/api/share/{slug}/play/{trackId}", recordSharePlay);

@@ -13,10 +13,7 @@ std::vector<std::string> checkedTagIds(Connection& db, const Scope& scope, const
   std::vector<std::string> out;
   for (const auto& id : ids) {
     if (std::find(out.begin(), out.end(), id) != out.end()) continue;
-    auto& st = db.prepare("SELECT 1 FROM tags WHERE uid = ? AND " VAELO_SCOPE_SQL);
-    st.bind(id, scope.workspaceId, scope.workspaceId, scope.memberId);
-    bool known = st.step();
-    st.reset();
+    bool known = db.exists("SELECT 1 FROM tags WHERE uid = ? AND " VAELO_SCOPE_SQL, id, scope);
     if (!known) badRequest("Unknown tag “" + id + "”.");
     out.push_back(id);
   }
@@ -38,7 +35,7 @@ void registerTagRoutes(Router& r) {
     auto scope = scopeOf(ctx);
     auto db = ctx.app.db.lease();
     auto& st = db->prepare("SELECT uid, name, color, category FROM tags WHERE " VAELO_SCOPE_SQL " ORDER BY id");
-    st.bind(scope.workspaceId, scope.workspaceId, scope.memberId);
+    st.bind(scope);
     auto tags = nlohmann::json::array();
     while (st.step()) tags.push_back(tagJson(st));
     ctx.send({{"tags", tags}});
@@ -56,7 +53,7 @@ void registerTagRoutes(Router& r) {
     auto lowered = jsLowerCase(name);
     auto& same = db->prepare("SELECT uid, name, color, category FROM tags WHERE " VAELO_SCOPE_SQL
                              " AND category = ?");
-    same.bind(scope.workspaceId, scope.workspaceId, scope.memberId, category);
+    same.bind(scope, category);
     while (same.step()) {
       if (jsLowerCase(same.view(1)) == lowered) {
         auto tag = tagJson(same);

@@ -74,7 +74,7 @@ std::unordered_map<int64_t, std::string> alternatesByTrack(Connection& db, App& 
       "SELECT a.track_id, a.uid, a.kind, a.label, a.file_format, a.file_size_bytes, a.duration_seconds, "
       "a.object_key, a.created_at, t.title FROM alternates a JOIN tracks t ON t.id = a.track_id WHERE " VAELO_SCOPE_SQL
       " AND (? IS NULL OR a.track_id = ?) ORDER BY a.id");
-  st.bind(scope.workspaceId, scope.workspaceId, scope.memberId, trackId, trackId);
+  st.bind(scope, trackId, trackId);
   while (st.step()) {
     auto& s = lists[st.i64(0)];
     JsonOut out(s);

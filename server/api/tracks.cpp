@@ -135,7 +135,7 @@ void bulkUpdate(Context& ctx) {
   for (const auto& uid : *ids) {
     if (!seen.insert(uid).second) continue;
     auto& st = db->prepare("SELECT id, tag_ids, credits FROM tracks WHERE uid = ? AND " VAELO_SCOPE_SQL);
-    st.bind(uid, scope.workspaceId, scope.workspaceId, scope.memberId);
+    st.bind(uid, scope);
     if (!st.step()) continue;  // not the member's: skipped, as if absent
     auto id = st.i64(0);
     auto tags = nlohmann::json::parse(st.view(1), nullptr, false);
@@ -189,7 +189,7 @@ void deleteTrackRow(App& app, Connection& db, const Scope& scope, int64_t id, co
     // Vaelos of the same space stop listing it.
     auto& st = db.prepare("SELECT id, track_ids FROM vaelos WHERE " VAELO_SCOPE_SQL
                           " AND EXISTS (SELECT 1 FROM json_each(vaelos.track_ids) WHERE value = ?)");
-    st.bind(scope.workspaceId, scope.workspaceId, scope.memberId, uid);
+    st.bind(scope, uid);
     std::vector<std::pair<int64_t, std::string>> changed;
     while (st.step()) {
       auto list = nlohmann::json::parse(st.view(1), nullptr, false);

@@ -29,7 +29,7 @@ class Library {
  public:
   Library(Connection& db, const Scope& scope) : db_(db), scope_(scope) {}
   const LibraryRows& rows() {
-    if (!rows_) rows_ = LibraryRows::load(db_, scope_.workspaceId, scope_.memberId);
+    if (!rows_) rows_ = LibraryRows::load(db_, scope_);
     return *rows_;
   }
 
@@ -70,7 +70,7 @@ nlohmann::json vaeloJson(App& app, const std::string& origin, const Statement& s
 
 nlohmann::json loadVaelo(Context& ctx, Connection& db, const Scope& scope, int64_t id) {
   auto& st = db.prepare(std::string(kVaeloSelect) + " AND id = ?");
-  st.bind(scope.workspaceId, scope.workspaceId, scope.memberId, id);
+  st.bind(scope, id);
   if (!st.step()) throw HttpError(404, "Vaelo not found.");
   Library library(db, scope);
   auto v = vaeloJson(ctx.app, ctx.origin(), st, library);
@@ -83,7 +83,7 @@ nlohmann::json loadVaelo(Context& ctx, Connection& db, const Scope& scope, int64
 std::string ownTrackIds(Connection& db, const Scope& scope, const std::vector<std::string>& ids) {
   std::set<std::string> own;
   auto& st = db.prepare("SELECT uid FROM tracks WHERE " VAELO_SCOPE_SQL " AND uid IN (SELECT value FROM json_each(?))");
-  st.bind(scope.workspaceId, scope.workspaceId, scope.memberId, nlohmann::json(ids).dump());
+  st.bind(scope, nlohmann::json(ids).dump());
   while (st.step()) own.insert(st.text(0));
   std::vector<std::string> out;
   std::set<std::string> seen;
@@ -186,12 +186,12 @@ void vaeloStats(Context& ctx) {
   auto& st = db->prepare(
       "SELECT t.uid, t.title, COUNT(p.id) FROM tracks t JOIN plays p ON p.track_id = t.id WHERE t.uid IN "
       "(SELECT value FROM json_each(?)) AND " VAELO_SCOPE_SQL " GROUP BY t.id ORDER BY COUNT(p.id) DESC, t.title");
-  st.bind(vaelo["trackIds"].dump(), scope.workspaceId, scope.workspaceId, scope.memberId);
+  st.bind(vaelo["trackIds"].dump(), scope);
   while (st.step()) tracks.push_back({{"trackId", st.text(0)}, {"title", st.text(1)}, {"count", st.i64(2)}});
   // Listener statistics over the same plays, through a temporary list of row ids.
   auto& ids = db->prepare(
       "SELECT COALESCE(json_group_array(t.id), '[]') FROM tracks t WHERE t.uid IN (SELECT value FROM json_each(?)) AND " VAELO_SCOPE_SQL);
-  ids.bind(vaelo["trackIds"].dump(), scope.workspaceId, scope.workspaceId, scope.memberId);
+  ids.bind(vaelo["trackIds"].dump(), scope);
   ids.step();
   auto rowIds = ids.text(0);
   ids.reset();
@@ -228,7 +228,7 @@ void registerVaeloRoutes(Router& r) {
     auto scope = scopeOf(ctx);
     auto db = ctx.app.db.lease();
     auto& st = db->prepare(std::string(kVaeloSelect) + " ORDER BY updated_at DESC, id DESC");
-    st.bind(scope.workspaceId, scope.workspaceId, scope.memberId);
+    st.bind(scope);
     Library library(*db, scope);
     auto list = nlohmann::json::array();
     auto origin = ctx.origin();

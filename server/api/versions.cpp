@@ -197,13 +197,11 @@ void deleteAlternate(Context& ctx) {
   auto scope = scopeOf(ctx);
   auto db = ctx.app.db.lease();
   auto trackId = requireTrack(*db, scope, ctx.param("id"));
-  auto& st = db->prepare("SELECT object_key FROM alternates WHERE uid = ? AND track_id = ?");
-  st.bind(ctx.param("alternateId"), trackId);
-  if (!st.step()) throw HttpError(404, "Alternate not found.");
-  auto key = st.text(0);
-  st.reset();
+  auto key = db->queryOne<std::string>("SELECT object_key FROM alternates WHERE uid = ? AND track_id = ?",
+                                       ctx.param("alternateId"), trackId);
+  if (!key) throw HttpError(404, "Alternate not found.");
   db->prepare("DELETE FROM alternates WHERE uid = ? AND track_id = ?").bind(ctx.param("alternateId"), trackId).run();
-  releaseObjects(ctx.app, *db, {key});
+  releaseObjects(ctx.app, *db, {*key});
   ctx.ok();
 }
 

@@ -16,12 +16,9 @@ namespace {
 bool isVideoExtension(const std::string& ext) { return ext == "mp4" || ext == "mov" || ext == "m4v" || ext == "webm"; }
 
 int64_t requireVideo(Connection& db, const Scope& scope, std::string_view uid) {
-  auto& st = db.prepare("SELECT id FROM videos WHERE uid = ? AND " VAELO_SCOPE_SQL);
-  st.bind(uid, scope.workspaceId, scope.workspaceId, scope.memberId);
-  if (!st.step()) throw HttpError(404, "Video not found.");
-  auto id = st.i64(0);
-  st.reset();
-  return id;
+  auto id = db.queryOne<int64_t>("SELECT id FROM videos WHERE uid = ? AND " VAELO_SCOPE_SQL, uid, scope);
+  if (!id) throw HttpError(404, "Video not found.");
+  return *id;
 }
 
 nlohmann::json videoJson(Context& ctx, Connection& db, int64_t id) {
@@ -58,7 +55,7 @@ void registerVideoRoutes(Router& r) {
     auto scope = scopeOf(ctx);
     auto db = ctx.app.db.lease();
     auto& st = db->prepare("SELECT id FROM videos WHERE " VAELO_SCOPE_SQL " ORDER BY created_at DESC, id DESC");
-    st.bind(scope.workspaceId, scope.workspaceId, scope.memberId);
+    st.bind(scope);
     std::vector<int64_t> ids;
     while (st.step()) ids.push_back(st.i64(0));
     auto list = nlohmann::json::array();

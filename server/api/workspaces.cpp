@@ -2,7 +2,9 @@
 // works on the workspace's library through the x-vaelo-workspace header (see scopeOf);
 // the owner and admins also rename it and manage its people; only the owner deletes it.
 #include "api/routes.hpp"
-#include "api/social.hpp"
+#include "domain/people.hpp"
+#include "domain/notifications.hpp"
+#include "api/usernames.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
 

@@ -29,10 +29,7 @@ int64_t ensureDemo(App& app, const std::string& key) {
           .bind(nowIso(), id)
           .run();
     }
-    auto& st = db->prepare("SELECT 1 FROM api_keys WHERE key_hash = ? AND revoked_at IS NULL");
-    st.bind(sha256Hex(key));
-    bool have = st.step();
-    st.reset();
+    bool have = db->exists("SELECT 1 FROM api_keys WHERE key_hash = ? AND revoked_at IS NULL", sha256Hex(key));
     if (!have) {
       db->prepare("DELETE FROM api_keys WHERE key_hash = ?").bind(sha256Hex(key)).run();
       db->prepare(

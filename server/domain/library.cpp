@@ -4,7 +4,8 @@
 
 namespace vaelo::server {
 
-LibraryRows LibraryRows::load(Connection& db, const std::optional<std::string>& workspaceId, int64_t memberId) {
+LibraryRows LibraryRows::load(Connection& db, const Scope& scope) {
+  const auto& workspaceId = scope.workspaceId;
   LibraryRows library;
   // One plain condition per kind of scope, so the read walks an index in library order.
   auto& st = workspaceId ? db.prepare(
@@ -15,7 +16,7 @@ LibraryRows LibraryRows::load(Connection& db, const std::optional<std::string>& 
                                "clearance FROM tracks WHERE owner_id = ? AND workspace_id IS NULL "
                                "ORDER BY added_at DESC, id DESC");
   if (workspaceId) st.bind(*workspaceId);
-  else st.bind(memberId);
+  else st.bind(scope.memberId);
   while (st.step()) {
     Row row;
     row.id = st.i64(0);
@@ -54,11 +55,11 @@ std::vector<int64_t> LibraryRows::matching(const LibraryFilter& filter) const {
   return ids;
 }
 
-const LibraryRows& LibraryCache::of(Connection& db, const std::optional<std::string>& workspaceId, int64_t memberId) {
+const LibraryRows& LibraryCache::of(Connection& db, const Scope& scope) {
   // A workspace's library is the same for every member in it.
-  std::pair<std::optional<std::string>, int64_t> key{workspaceId, workspaceId ? 0 : memberId};
+  std::pair<std::optional<std::string>, int64_t> key{scope.workspaceId, scope.workspaceId ? 0 : scope.memberId};
   auto it = loaded_.find(key);
-  if (it == loaded_.end()) it = loaded_.emplace(key, LibraryRows::load(db, workspaceId, memberId)).first;
+  if (it == loaded_.end()) it = loaded_.emplace(key, LibraryRows::load(db, scope)).first;
   return it->second;
 }
 

@@ -5,6 +5,7 @@
 // evaluates several smart vaelos over one library loads it once (LibraryCache).
 #include "domain/filter.hpp"
 #include "store/db.hpp"
+#include "store/scope.hpp"
 
 #include <cstdint>
 #include <deque>
@@ -25,7 +26,7 @@ class LibraryRows {
   };
 
   // Every track of a workspace (or, without one, of the member's personal space), newest first.
-  static LibraryRows load(Connection& db, const std::optional<std::string>& workspaceId, int64_t memberId);
+  static LibraryRows load(Connection& db, const Scope& scope);
 
   // Adds a row; `track`'s own views are replaced by views into the stored row.
   const Row& add(Row row);
@@ -40,7 +41,7 @@ class LibraryRows {
 // Libraries loaded during one request, by scope.
 class LibraryCache {
  public:
-  const LibraryRows& of(Connection& db, const std::optional<std::string>& workspaceId, int64_t memberId);
+  const LibraryRows& of(Connection& db, const Scope& scope);
 
  private:
   std::map<std::pair<std::optional<std::string>, int64_t>, LibraryRows> loaded_;

@@ -1,8 +1,12 @@
 #pragma once
 // The one way a handler refuses a request: throw HttpError(status, text). The router turns it
 // into {"error": text} with that status, so every refusal reads the same to the interface.
+// The rules below the handlers throw domain::Error; the router maps its kind to a status with
+// statusOf, here and nowhere else.
 // A refusal may carry more members for the interface (`with`) and answer headers
 // (`header`, e.g. Retry-After).
+#include "domain/error.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <stdexcept>
@@ -33,6 +37,28 @@ class HttpError : public std::runtime_error {
   nlohmann::json extra_ = nlohmann::json::object();
   std::vector<std::pair<std::string, std::string>> headers_;
 };
+
+inline int statusOf(domain::ErrorKind kind) {
+  switch (kind) {
+    case domain::ErrorKind::Invalid:
+      return 400;
+    case domain::ErrorKind::Unauthorized:
+      return 401;
+    case domain::ErrorKind::Forbidden:
+      return 403;
+    case domain::ErrorKind::NotFound:
+      return 404;
+    case domain::ErrorKind::Conflict:
+      return 409;
+    case domain::ErrorKind::Gone:
+      return 410;
+    case domain::ErrorKind::TooLarge:
+      return 413;
+    case domain::ErrorKind::Storage:
+      return 507;
+  }
+  return 500;
+}
 
 [[noreturn]] inline void badRequest(const std::string& message) { throw HttpError(400, message); }
 [[noreturn]] inline void notFound(const std::string& message = "Not found.") { throw HttpError(404, message); }

@@ -1,5 +1,7 @@
 #include "http/router.hpp"
 
+#include "http/error.hpp"
+
 namespace vaelo::server {
 
 namespace {
@@ -18,7 +20,15 @@ std::vector<std::string_view> split(std::string_view path) {
 }  // namespace
 
 void Router::add(std::string method, std::string_view pattern, Handler handler, RouteOptions options) {
-  Route r{std::move(method), {}, std::move(handler), options};
+  // A rule's refusal becomes the handler's, so the server answers both alike.
+  auto checked = [handler = std::move(handler)](Context& ctx) {
+    try {
+      handler(ctx);
+    } catch (const domain::Error& e) {
+      throw HttpError(statusOf(e.kind()), e.what());
+    }
+  };
+  Route r{std::move(method), {}, std::move(checked), options};
   for (auto s : split(pattern)) r.segments.emplace_back(s);
   routes_.push_back(std::move(r));
 }

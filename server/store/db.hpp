@@ -8,9 +8,14 @@
 //   st.bind(trackId);
 //   while (st.step()) use(st.text(0));
 //
+//   auto title = db->queryOne<std::string>("SELECT title FROM tracks WHERE id = ?", trackId);
+//   bool seen = db->exists("SELECT 1 FROM plays WHERE track_id = ?", trackId);
+//
 //   Transaction tx(*db);                          // BEGIN IMMEDIATE … COMMIT (rollback on throw)
 //   …
 //   tx.commit();
+#include "store/scope.hpp"
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -34,17 +39,22 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  // Resets the statement and binds the values in order (1-based in SQL).
+  // Resets the statement and binds the values in order (1-based in SQL). A Scope takes the
+  // three placeholders of VAELO_SCOPE_SQL.
   template <class... Args>
   Statement& bind(const Args&... args) {
     reset();
-    int index = 1;
-    (bindOne(index++, args), ...);
+    [[maybe_unused]] int index = 1;
+    ((index = bindAt(index, args)), ...);
     return *this;
   }
   bool step();     // true while a row is available
   void run();      // steps to the end (for writes)
   void reset();
+
+  // Column `col` of the current row as T (int64_t, std::string, double, bool or an optional of one).
+  template <class T>
+  T get(int col) const;
 
   bool isNull(int col) const;
   std::string text(int col) const;
@@ -71,9 +81,33 @@ class Statement {
   }
 
  private:
+  template <class T>
+  int bindAt(int index, const T& value) {
+    bindOne(index, value);
+    return index + 1;
+  }
+  int bindAt(int index, const Scope& scope) {
+    bindOne(index, scope.workspaceId);
+    bindOne(index + 1, scope.workspaceId);
+    bindOne(index + 2, scope.memberId);
+    return index + 3;
+  }
   void check(int rc) const;
   sqlite3_stmt* stmt_;
 };
+
+template <>
+inline int64_t Statement::get<int64_t>(int col) const { return i64(col); }
+template <>
+inline std::string Statement::get<std::string>(int col) const { return text(col); }
+template <>
+inline double Statement::get<double>(int col) const { return real(col); }
+template <>
+inline bool Statement::get<bool>(int col) const { return i64(col) != 0; }
+template <>
+inline std::optional<int64_t> Statement::get<std::optional<int64_t>>(int col) const { return optI64(col); }
+template <>
+inline std::optional<std::string> Statement::get<std::optional<std::string>>(int col) const { return optText(col); }
 
 class Connection {
  public:
@@ -83,6 +117,26 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   Statement& prepare(std::string_view sql);  // cached per connection
+  // The first column of the first row, or none when there is no row. The statement is reset
+  // after reading, so it holds no read lock.
+  template <class T, class... Args>
+  std::optional<T> queryOne(std::string_view sql, const Args&... args) {
+    auto& st = prepare(sql);
+    st.bind(args...);
+    if (!st.step()) return std::nullopt;
+    auto value = st.get<T>(0);
+    st.reset();
+    return value;
+  }
+  // Whether the query yields a row.
+  template <class... Args>
+  bool exists(std::string_view sql, const Args&... args) {
+    auto& st = prepare(sql);
+    st.bind(args...);
+    bool found = st.step();
+    st.reset();
+    return found;
+  }
   void exec(const std::string& sql);         // schema scripts only; no outside values
   void resetBusy();                          // resets statements left mid-way
   int64_t lastInsertRowId() const;

@@ -1,0 +1,15 @@
+#pragma once
+// Members named by a username someone typed.
+#include "domain/people.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace vaelo::server {
+
+// A typed username: trimmed, one leading "@" dropped, lower-cased.
+std::string normalizeUsername(std::string_view typed);
+// 400 for an empty name, 404 when nobody has it.
+Person requirePersonByUsername(Connection& db, std::string_view typed);
+
+}  // namespace vaelo::server
