@@ -263,6 +263,7 @@ nlohmann::json oneMessage(Connection& db, const Viewer& v, const Conversation& c
 void listConversations(Context& ctx) {
   auto me = ctx.me().id;
   auto db = ctx.app.db.lease();
+  ReadTransaction snapshot(*db);
   // The other members of every conversation, with the names this member gave them.
   std::map<int64_t, std::vector<nlohmann::json>> others;
   {
@@ -351,6 +352,7 @@ void readConversation(Context& ctx) {
         .run();
     tx.commit();
   }
+  ReadTransaction snapshot(*db);  // one read lock for the thread's per-attachment lookups
   auto& from = db->prepare(
       "SELECT COALESCE(MIN(id), 0) FROM (SELECT id FROM messages WHERE conversation_id = ? ORDER BY id DESC LIMIT ?)");
   from.bind(c.id, kThreadLimit);

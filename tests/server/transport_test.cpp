@@ -226,25 +226,41 @@ TEST_F(TransportTest, LargeUploadsLandWholeAndLeaveTheConnectionInStep) {
   // The head, the body and a second request in one write: the library holds the body's first
   // bytes, the socket the rest and the next request.
   std::string me = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + alice->key() + "\r\n\r\n";
-  auto both = exchange(server.port(), put(presignedPath("audio/whole.wav"), body.size()) + body + me);
-  EXPECT_EQ(both.status, 200) << both.head;
-  EXPECT_EQ(both.body["size"], body.size());
-  auto second = both.raw.find("HTTP/1.1 ");
+  auto sendAll = [](int fd, const std::string& data) {
+    for (size_t sent = 0; sent < data.size();) {
+      auto n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<size_t>(n);
+    }
+    return true;
+  };
+  int fd = connectTo(server.port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, put(presignedPath("audio/whole.wav"), body.size()) + body + me));
+  std::string answers;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (answers.find("\"alice\"") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 1000) <= 0) continue;
+    char buf[65536];
+    auto n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    answers.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  EXPECT_EQ(answers.substr(0, 12), "HTTP/1.1 200") << answers;
+  EXPECT_NE(answers.find("\"size\":" + std::to_string(body.size())), std::string::npos) << answers;
+  auto second = answers.find("HTTP/1.1 ", 1);
   ASSERT_NE(second, std::string::npos) << "no answer to the request after the body";
-  EXPECT_EQ(both.raw.substr(second, 12), "HTTP/1.1 200");
-  EXPECT_NE(both.raw.find("\"alice\""), std::string::npos);
+  EXPECT_EQ(answers.substr(second, 12), "HTTP/1.1 200");
+  EXPECT_NE(answers.find("\"alice\"", second), std::string::npos);
   EXPECT_EQ(stored("whole.wav"), body);
 
   // Two thirds of the body, then the client closes its side.
   auto cutPath = presignedPath("audio/cut.wav");
-  int fd = connectTo(server.port());
+  fd = connectTo(server.port());
   ASSERT_GE(fd, 0);
-  auto head = put(cutPath, body.size()) + body.substr(0, 2u << 20);
-  for (size_t sent = 0; sent < head.size();) {
-    auto n = ::send(fd, head.data() + sent, head.size() - sent, MSG_NOSIGNAL);
-    ASSERT_GT(n, 0);
-    sent += static_cast<size_t>(n);
-  }
+  ASSERT_TRUE(sendAll(fd, put(cutPath, body.size()) + body.substr(0, 2u << 20)));
   ::shutdown(fd, SHUT_WR);
   pollfd p{fd, POLLIN, 0};
   ::poll(&p, 1, 10000);
