@@ -14,11 +14,13 @@
 #include "api/track_json.hpp"
 #include "http/error.hpp"
 #include "http/json_in.hpp"
+#include "http/json_out.hpp"
 #include "util/util.hpp"
 
 #include <fstream>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace vaelo::server {
 
@@ -256,11 +258,18 @@ nlohmann::json oneMessage(Connection& db, const Viewer& v, const Conversation& c
   return list.empty() ? nlohmann::json(nullptr) : list[0];
 }
 
+// Written straight to text: every open messages page polls this list, and building a tree of
+// JSON values for 500 conversations cost more than reading them.
 void listConversations(Context& ctx) {
   auto me = ctx.me().id;
   auto db = ctx.app.db.lease();
+  ReadTransaction snapshot(*db);
   // The other members of every conversation, with the names this member gave them.
-  std::map<int64_t, std::vector<nlohmann::json>> others;
+  struct Other {
+    std::string id, name;
+    std::optional<std::string> username, color;
+  };
+  std::unordered_map<int64_t, std::vector<Other>> others;
   {
     auto& st = db->prepare(
         "SELECT cm.conversation_id, u.username, u.display_name, u.avatar_color, cn.nickname, u.uid FROM "
@@ -271,8 +280,7 @@ void listConversations(Context& ctx) {
     st.bind(me);
     while (st.step()) {
       auto name = st.isNull(4) || st.view(4).empty() ? st.text(2) : st.text(4);
-      others[st.i64(0)].push_back(
-          {{"id", st.text(5)}, {"name", name}, {"username", opt(st.optText(1))}, {"color", opt(st.optText(3))}});
+      others[st.i64(0)].push_back({st.text(5), std::move(name), st.optText(1), st.optText(3)});
     }
   }
   auto& st = db->prepare(
@@ -286,7 +294,10 @@ void listConversations(Context& ctx) {
       "WHERE cm.user_id = ? AND cm.left_at IS NULL AND (c.is_group = 1 OR c.last_message_id IS NOT NULL) "
       "ORDER BY COALESCE(c.last_message_at, c.created_at) DESC, c.id DESC");
   st.bind(me, me);
-  auto list = nlohmann::json::array();
+  std::string body = "{\"conversations\":";
+  JsonOut out(body);
+  out.beginArray();
+  static const std::vector<Other> kNobody;
   while (st.step()) {
     bool group = st.i64(2) != 0;
     std::string preview;
@@ -297,29 +308,42 @@ void listConversations(Context& ctx) {
       if (st.i64(7) == me) preview = "You: " + preview;
       else if (group && !st.isNull(10)) preview = st.text(10) + ": " + preview;
     }
-    auto& people = others[st.i64(0)];
-    nlohmann::json c = {{"id", st.text(1)},
-                        {"isGroup", group},
-                        {"name", group ? opt(st.optText(3)) : nlohmann::json(nullptr)},
-                        {"lastMessageAt", st.text(4)},
-                        {"lastMessagePreview", preview},
-                        {"unreadCount", st.i64(9)}};
+    auto found = others.find(st.i64(0));
+    const auto& people = found == others.end() ? kNobody : found->second;
+    out.beginObject();
+    out.key("id").string(st.view(1));
+    out.key("isGroup").boolean(group);
+    out.key("name");
+    if (group) out.stringOrNull(st.optText(3));
+    else out.null();
+    out.key("lastMessageAt").string(st.view(4));
+    out.key("lastMessagePreview").string(preview);
+    out.key("unreadCount").integer(st.i64(9));
+    out.key("members");
     if (group) {
-      auto members = nlohmann::json::array();
-      for (auto& p : people) members.push_back({{"id", p["id"]}, {"name", p["name"]}, {"username", p["username"]}});
-      c["members"] = std::move(members);
+      out.beginArray();
+      for (const auto& p : people) {
+        out.beginObject();
+        out.key("id").string(p.id);
+        out.key("name").string(p.name);
+        out.key("username").stringOrNull(p.username);
+        out.endObject();
+      }
+      out.endArray();
     } else {
-      c["members"] = nullptr;
+      out.null();
       if (!people.empty()) {
-        c["otherId"] = people[0]["id"];
-        c["otherName"] = people[0]["name"];
-        c["otherUsername"] = people[0]["username"];
-        c["otherColor"] = people[0]["color"];
+        out.key("otherId").string(people[0].id);
+        out.key("otherName").string(people[0].name);
+        out.key("otherUsername").stringOrNull(people[0].username);
+        out.key("otherColor").stringOrNull(people[0].color);
       }
     }
-    list.push_back(std::move(c));
+    out.endObject();
   }
-  ctx.send({{"conversations", list}});
+  out.endArray();
+  body += "}";
+  ctx.sendJsonText(std::move(body));
 }
 
 void readConversation(Context& ctx) {
@@ -347,6 +371,7 @@ void readConversation(Context& ctx) {
         .run();
     tx.commit();
   }
+  ReadTransaction snapshot(*db);  // one read lock for the thread's per-attachment lookups
   auto& from = db->prepare(
       "SELECT COALESCE(MIN(id), 0) FROM (SELECT id FROM messages WHERE conversation_id = ? ORDER BY id DESC LIMIT ?)");
   from.bind(c.id, kThreadLimit);

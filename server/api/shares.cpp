@@ -8,6 +8,7 @@
 #include "domain/attempt_limiter.hpp"
 #include "domain/people.hpp"
 #include "http/error.hpp"
+#include "http/json_out.hpp"
 #include "util/passwords.hpp"
 #include "util/time.hpp"
 
@@ -38,57 +39,81 @@ struct ShareListMemo {
   }
 };
 
-nlohmann::json shareJson(Context& ctx, Connection& db, const ShareRecord& s, const std::string& createdAt,
-                         const std::optional<std::string>& lastViewedAt, std::optional<int64_t> followUpDays,
-                         ShareListMemo* memo = nullptr) {
-  ShareListMemo single;
-  if (!memo) {
-    single.origin = ctx.origin();
-    memo = &single;
-  }
-  nlohmann::json target = nullptr;
+// Written straight to text: a sent box of a thousand shares spent most of its time building
+// and freeing a tree of JSON values.
+void writeShare(JsonOut& out, Context& ctx, Connection& db, const ShareRecord& s, const std::string& createdAt,
+                const std::optional<std::string>& lastViewedAt, std::optional<int64_t> followUpDays,
+                ShareListMemo& memo) {
+  auto dump = [](const nlohmann::json& v) { return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); };
+  out.beginObject();
+  out.key("id").string(s.uid);
+  out.key("slug").string(s.slug);
+  out.key("url").string(memo.origin + "/s/" + s.slug);
+  out.key("targetType").string(s.targetType);
+  out.key("targetId").string(s.targetUid);
+  out.key("target");
   if (auto t = shareTarget(db, s.targetType, s.targetUid)) {
-    target = {{"title", t->title}, {"cover", t->cover}};
-    if (t->artworkKey) target["artworkUrl"] = mediaUrl(ctx.app, memo->origin, *t->artworkKey);
+    out.beginObject();
+    out.key("title").string(t->title);
+    out.key("cover").raw(dump(t->cover));
+    if (t->artworkKey) out.key("artworkUrl").string(mediaUrl(ctx.app, memo.origin, *t->artworkKey));
+    out.endObject();
+  } else {
+    out.null();
   }
-  auto opt = [](const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); };
-  return {{"id", s.uid},
-          {"slug", s.slug},
-          {"url", memo->origin + "/s/" + s.slug},
-          {"targetType", s.targetType},
-          {"targetId", s.targetUid},
-          {"target", target},
-          {"sharedByUsername", opt(memo->nameOf(db, s.ownerId))},
-          {"sharedWithUsername", opt(memo->nameOf(db, s.recipientId))},
-          {"permission", s.permission},
-          {"expiresAt", opt(s.expiresAt)},
-          {"expired", s.expired()},
-          {"maxUses", s.maxUses ? nlohmann::json(*s.maxUses) : nlohmann::json(nullptr)},
-          {"scope", s.scope},
-          {"watermark", s.watermark},
-          {"theme", s.theme},
-          {"hasPassword", s.passwordHash.has_value()},
-          {"followUpDays", followUpDays ? nlohmann::json(*followUpDays) : nlohmann::json(nullptr)},
-          {"opens", s.opens},
-          {"plays", s.plays},
-          {"lastViewedAt", opt(lastViewedAt)},
-          {"createdAt", createdAt}};
+  out.key("sharedByUsername").stringOrNull(memo.nameOf(db, s.ownerId));
+  out.key("sharedWithUsername").stringOrNull(memo.nameOf(db, s.recipientId));
+  out.key("permission").string(s.permission);
+  out.key("expiresAt").stringOrNull(s.expiresAt);
+  out.key("expired").boolean(s.expired());
+  out.key("maxUses");
+  if (s.maxUses) out.integer(*s.maxUses);
+  else out.null();
+  out.key("scope").raw(dump(s.scope));
+  out.key("watermark").boolean(s.watermark);
+  out.key("theme").raw(dump(s.theme));
+  out.key("hasPassword").boolean(s.passwordHash.has_value());
+  out.key("followUpDays");
+  if (followUpDays) out.integer(*followUpDays);
+  else out.null();
+  out.key("opens").integer(s.opens);
+  out.key("plays").integer(s.plays);
+  out.key("lastViewedAt").stringOrNull(lastViewedAt);
+  out.key("createdAt").string(createdAt);
+  out.endObject();
 }
 
-// Lists shares selected by `where` (over shares aliased s; bound values follow).
+nlohmann::json shareJson(Context& ctx, Connection& db, const ShareRecord& s, const std::string& createdAt,
+                         const std::optional<std::string>& lastViewedAt, std::optional<int64_t> followUpDays) {
+  ShareListMemo memo{ctx.origin(), {}};
+  std::string text;
+  JsonOut out(text);
+  writeShare(out, ctx, db, s, createdAt, lastViewedAt, followUpDays, memo);
+  return nlohmann::json::parse(text);
+}
+
+// The JSON array of the shares selected by `where` (over shares aliased s; bound values follow).
 template <class... Args>
-nlohmann::json shareList(Context& ctx, Connection& db, const std::string& where, const Args&... args) {
+std::string shareListText(Context& ctx, Connection& db, const std::string& where, const Args&... args) {
   auto& st = db.prepare(std::string("SELECT ") + kShareColumns +
                         ", s.created_at, s.last_viewed_at, s.follow_up_days FROM shares s WHERE " + where +
                         " ORDER BY s.id DESC LIMIT 1000");
   st.bind(args...);
   std::vector<std::tuple<ShareRecord, std::string, std::optional<std::string>, std::optional<int64_t>>> rows;
   while (st.step()) rows.emplace_back(readShare(st), st.text(19), st.optText(20), st.optI64(21));
-  auto list = nlohmann::json::array();
   ShareListMemo memo{ctx.origin(), {}};
-  for (const auto& [s, created, viewed, followUp] : rows)
-    list.push_back(shareJson(ctx, db, s, created, viewed, followUp, &memo));
-  return list;
+  std::string text;
+  text.reserve(rows.size() * 640 + 2);
+  JsonOut out(text);
+  out.beginArray();
+  for (const auto& [s, created, viewed, followUp] : rows) writeShare(out, ctx, db, s, created, viewed, followUp, memo);
+  out.endArray();
+  return text;
+}
+
+template <class... Args>
+nlohmann::json shareList(Context& ctx, Connection& db, const std::string& where, const Args&... args) {
+  return nlohmann::json::parse(shareListText(ctx, db, where, args...));
 }
 
 const std::regex kColour("^#[0-9a-fA-F]{3}([0-9a-fA-F]{3})?$");
@@ -321,16 +346,21 @@ void registerShareRoutes(Router& r) {
   r.get("/api/shares", [](Context& ctx) {
     auto box = ctx.query("box").value_or("received");
     auto db = ctx.app.db.lease();
+    ReadTransaction snapshot(*db);  // one read lock for the target lookup of every row
     if (box == "sent") {
       auto scope = scopeOf(ctx);
-      return ctx.send(
-          {{"shares", shareList(ctx, *db, "s.kind = 'share' AND s.revoked_at IS NULL AND s." VAELO_SCOPE_SQL, scope)}});
+      return ctx.sendJsonText("{\"shares\":" +
+                              shareListText(ctx, *db, "s.kind = 'share' AND s.revoked_at IS NULL AND s." VAELO_SCOPE_SQL,
+                                            scope) +
+                              "}");
     }
     if (box != "received") badRequest("“box” must be “received” or “sent”.");
-    ctx.send({{"shares", shareList(ctx, *db,
+    ctx.sendJsonText("{\"shares\":" +
+                     shareListText(ctx, *db,
                                    "s.kind = 'share' AND s.recipient_id = ? AND s.revoked_at IS NULL AND "
                                    "(s.expires_at IS NULL OR s.expires_at > ?)",
-                                   ctx.me().id, nowIso())}});
+                                   ctx.me().id, nowIso()) +
+                     "}");
   });
   r.del("/api/shares/{id}", deleteShare);
 

@@ -2,6 +2,7 @@
 
 #include "http/error.hpp"
 #include "http/idempotency.hpp"
+#include "http/socket_body.hpp"
 
 #include <sys/socket.h>
 
@@ -198,7 +199,10 @@ void HttpServer::handle(const httplib::Request& req, httplib::Response& res, con
   auto coding = req.get_header_value("Transfer-Encoding");
   bool hasBody = req.has_header("Content-Length") || coding.find("chunked") != std::string::npos ||
                  coding.find("Chunked") != std::string::npos;
-  Context ctx(app_, req, res, std::move(match.params), hasBody ? reader : nullptr);
+  // Uploads are read in large blocks rather than the library's 4 KB.
+  std::optional<httplib::ContentReader> blocks;
+  if (hasBody && reader) blocks.emplace(largeBlockReader(req, *reader, kReadTimeoutSeconds));
+  Context ctx(app_, req, res, std::move(match.params), blocks ? &*blocks : nullptr);
   std::optional<IdempotencyClaim> claim;
   try {
     const auto& options = match.route->options;

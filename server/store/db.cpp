@@ -77,6 +77,9 @@ Connection::Connection(const std::filesystem::path& file) {
   sqlite3_busy_timeout(db_, 10000);
   // NORMAL in WAL mode: a commit survives a killed process; only a power cut may lose the last one.
   exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY;");
+  // Reads through a memory map and a larger page cache: with the default 2 MB cache and a
+  // pread per page, a list of 500 conversations spent a third of its time copying pages.
+  exec("PRAGMA mmap_size=1073741824; PRAGMA cache_size=-32768;");
 }
 
 Connection::~Connection() {
@@ -133,6 +136,20 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   db_.prepare("COMMIT").bind().run();
   done_ = true;
+}
+
+ReadTransaction::ReadTransaction(Connection& db) : db_(db) {
+  if (sqlite3_get_autocommit(db_.raw()) == 0) return;
+  db_.prepare("BEGIN").bind().run();
+  began_ = true;
+}
+ReadTransaction::~ReadTransaction() {
+  if (!began_) return;
+  try {
+    db_.resetBusy();
+    db_.prepare("COMMIT").bind().run();
+  } catch (...) {
+  }
 }
 
 Database::Database(std::filesystem::path file) : file_(std::move(file)) {}

@@ -160,6 +160,19 @@ class Transaction {
   bool done_ = false;
 };
 
+// One read snapshot for a read of many statements: outside a transaction every statement takes
+// and drops the database's read lock (a few system calls each), which a list that looks up a
+// row per item pays a thousand times. Inside a transaction already, it does nothing.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Connection& db);
+  ~ReadTransaction();
+
+ private:
+  Connection& db_;
+  bool began_ = false;
+};
+
 class Database {
  public:
   class Lease {

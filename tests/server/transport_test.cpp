@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 using vaelo::test::Api;
 using vaelo::test::ServerProcess;
@@ -193,4 +194,80 @@ TEST_F(TransportTest, ASecondServerOnATakenPortRefusesToStart) {
   EXPECT_NE(output.find("already in use"), std::string::npos) << output;
   EXPECT_EQ(output.find("listening on"), std::string::npos) << output;
   EXPECT_EQ(alice->get("/api/me").status, 200);
+}
+
+// Large uploads are read from the socket in big blocks past the library; the bytes must land
+// whole, the request after the body on the same connection must still be read, and a body
+// cut short must publish nothing.
+TEST_F(TransportTest, LargeUploadsLandWholeAndLeaveTheConnectionInStep) {
+  auto presignedPath = [&](const std::string& key) {
+    std::string url = alice->post("/api/tracks/r2-presign", {{"key", key}}).body["url"];
+    return url.substr(url.find("/api/"));
+  };
+  auto stored = [&](const std::string& name) {
+    for (auto& e : std::filesystem::recursive_directory_iterator(server.dataDir() / "objects"))
+      if (e.path().filename() == name) {
+        std::string bytes;
+        FILE* f = std::fopen(e.path().c_str(), "rb");
+        std::array<char, 65536> buf;
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) bytes.append(buf.data(), n);
+        std::fclose(f);
+        return std::optional<std::string>(bytes);
+      }
+    return std::optional<std::string>();
+  };
+  std::string body(3u << 20, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 7919) >> 5);
+  auto put = [&](const std::string& path, size_t length) {
+    return "PUT " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+  };
+
+  // The head, the body and a second request in one write: the library holds the body's first
+  // bytes, the socket the rest and the next request.
+  std::string me = "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + alice->key() + "\r\n\r\n";
+  auto sendAll = [](int fd, const std::string& data) {
+    for (size_t sent = 0; sent < data.size();) {
+      auto n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<size_t>(n);
+    }
+    return true;
+  };
+  int fd = connectTo(server.port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, put(presignedPath("audio/whole.wav"), body.size()) + body + me));
+  std::string answers;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (answers.find("\"alice\"") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 1000) <= 0) continue;
+    char buf[65536];
+    auto n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    answers.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  EXPECT_EQ(answers.substr(0, 12), "HTTP/1.1 200") << answers;
+  EXPECT_NE(answers.find("\"size\":" + std::to_string(body.size())), std::string::npos) << answers;
+  auto second = answers.find("HTTP/1.1 ", 1);
+  ASSERT_NE(second, std::string::npos) << "no answer to the request after the body";
+  EXPECT_EQ(answers.substr(second, 12), "HTTP/1.1 200");
+  EXPECT_NE(answers.find("\"alice\"", second), std::string::npos);
+  EXPECT_EQ(stored("whole.wav"), body);
+
+  // Two thirds of the body, then the client closes its side.
+  auto cutPath = presignedPath("audio/cut.wav");
+  fd = connectTo(server.port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, put(cutPath, body.size()) + body.substr(0, 2u << 20)));
+  ::shutdown(fd, SHUT_WR);
+  pollfd p{fd, POLLIN, 0};
+  ::poll(&p, 1, 10000);
+  ::close(fd);
+  EXPECT_FALSE(stored("cut.wav").has_value());
+  // The key is still free for a whole upload.
+  auto again = exchange(server.port(), put(cutPath, body.size()), body);
+  EXPECT_EQ(again.status, 200) << again.head;
+  EXPECT_EQ(stored("cut.wav"), body);
 }
