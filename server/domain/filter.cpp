@@ -96,11 +96,6 @@ LibraryFilter LibraryFilter::fromJson(const nlohmann::json& rules) {
 }
 
 bool LibraryFilter::matches(const FilterTrack& t) const {
-  if (!query_.empty()) {
-    if (jsLowerCase(t.title).find(query_) == std::string::npos &&
-        jsLowerCase(t.artistName).find(query_) == std::string::npos)
-      return false;
-  }
   if (!tagIds_.empty()) {
     auto has = [&](const std::string& id) { return contains(t.tagIds, id); };
     bool ok = anyTag_ ? std::any_of(tagIds_.begin(), tagIds_.end(), has) : std::all_of(tagIds_.begin(), tagIds_.end(), has);
@@ -112,6 +107,13 @@ bool LibraryFilter::matches(const FilterTrack& t) const {
   if (bpmMax_ && (!t.bpm || *t.bpm > *bpmMax_)) return false;
   if (!camelot_.empty() && (!t.camelot || !contains(camelot_, *t.camelot))) return false;
   if (!clearances_.empty() && !contains(clearances_, t.clearance)) return false;
+  // Last: lower-casing two texts per track costs more than every other test together, and a
+  // conversation's smart vaelos run this over the whole library each.
+  if (!query_.empty()) {
+    if (jsLowerCase(t.title).find(query_) == std::string::npos &&
+        jsLowerCase(t.artistName).find(query_) == std::string::npos)
+      return false;
+  }
   return true;
 }
 

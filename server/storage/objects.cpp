@@ -104,7 +104,19 @@ ObjectStore::Writer::~Writer() {
 
 bool ObjectStore::Writer::write(const char* data, size_t length) {
   if (failed_ || !file_) return false;
-  if (std::fwrite(data, 1, length, file_) != length) failed_ = true;
+  if (length >= (256u << 10)) {
+    // Blocks read past the HTTP library are already large: write them as they are rather than
+    // copy them through the stream's buffer first.
+    if (std::fflush(file_) != 0) failed_ = true;
+    for (size_t done = 0; !failed_ && done < length;) {
+      auto n = ::write(fileno(file_), data + done, length - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) failed_ = true;
+      else done += static_cast<size_t>(n);
+    }
+  } else if (std::fwrite(data, 1, length, file_) != length) {
+    failed_ = true;
+  }
   size_ += length;
   // Start writing every few megabytes back to disk while the rest still arrives, so the sync
   // before publishing has little left to wait for (an upload lands at disk speed, not at
