@@ -142,15 +142,20 @@ try {
     }
   }
   console.log(`click on a library row to the player's first "playing", against a bare <audio> in the same page (stored: median of ${PLAYER_RUNS})`)
-  report('real window (WebKitGTK)', await measurePlayer('real window', run, service, PLAYER_RUNS))
+  if (process.env.PLAYSTART_PLAYER_CHROMIUM_ONLY !== '1') report('real window (WebKitGTK)', await measurePlayer('real window', run, service, PLAYER_RUNS))
   const chromePage = await browser.newPage()
   await chromePage.goto(`http://localhost:${servePort}/`)
   await chromePage.evaluate(([key, seen]) => {
     localStorage.setItem('vaelo-desktop-key', key)
     localStorage.setItem('vaelo-whatsnew', seen)
   }, [service.key, whatsNewVersion()])
+  // Only the hash changes: the page must load again to read the key.
   await chromePage.goto(`http://localhost:${servePort}/#/library`)
-  await chromePage.waitForFunction(() => document.querySelector('audio[data-vaelo-player]'), null, { timeout: 60_000 })
+  await chromePage.reload()
+  await chromePage.waitForFunction(() => document.querySelector('audio[data-vaelo-player]'), null, { timeout: 60_000 }).catch(async (e) => {
+    await chromePage.screenshot({ path: join(tmpdir(), 'vaelo-playstart-chromium.png') })
+    throw e
+  })
   const evaluate = (script) => chromePage.evaluate(`new Promise((resolve) => { const args = [resolve]; (function () { ${script} }).apply(null, args) })`)
   report('Chromium', await measurePlayer('Chromium', evaluate, service, PLAYER_RUNS))
 
