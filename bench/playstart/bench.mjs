@@ -5,7 +5,8 @@
 // real window (WebKitGTK over WebDriver, a real input event) and in Chromium (Playwright).
 // Then the same through the player itself (player.mjs): a library row's click on a stored
 // 10 MB MP3 and 60 MB WAV and their first plays, each against a bare <audio> on the same
-// address, in both browsers against the local service.
+// address, in both browsers against the local service. PLAYSTART_BENCH_ONLY=player skips
+// the first part; PLAYSTART_PLAYER_CHROMIUM_ONLY=1 runs the player part in Chromium alone.
 import { spawn } from 'node:child_process'
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
