@@ -5,7 +5,8 @@
 // real window (WebKitGTK over WebDriver, a real input event) and in Chromium (Playwright).
 // Then the same through the player itself (player.mjs): a library row's click on a stored
 // 10 MB MP3 and 60 MB WAV and their first plays, each against a bare <audio> on the same
-// address, in both browsers against the local service.
+// address, in both browsers against the local service. PLAYSTART_BENCH_ONLY=player skips
+// the first part; PLAYSTART_PLAYER_CHROMIUM_ONLY=1 runs the player part in Chromium alone.
 import { spawn } from 'node:child_process'
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -126,25 +127,39 @@ try {
   const signIn = `localStorage.setItem('vaelo-desktop-key', ${JSON.stringify(service.key)}); localStorage.setItem('vaelo-whatsnew', ${JSON.stringify(whatsNewVersion())}); location.hash = '#/library'; location.reload(); arguments[arguments.length - 1]('')`
   await run(signIn)
   await sleep(500)
-  const webkitPlayer = await measurePlayer('real window', run, service, PLAYER_RUNS)
-  const chromePage = await browser.newPage()
-  await chromePage.goto(`http://localhost:${servePort}/`)
-  const evaluate = (script) => chromePage.evaluate(`new Promise((resolve) => { const args = [resolve]; (function () { ${script} }).apply(null, args) })`)
-  await evaluate(signIn).catch(() => {}) // the reload ends the evaluation
-  await chromePage.waitForLoadState('load')
-  const chromePlayer = await measurePlayer('Chromium', evaluate, service, PLAYER_RUNS)
-
   const f = (n) => n.toFixed(1).padStart(7)
   const ratio = (a, b) => `${(a / b).toFixed(2)}×`
-  console.log(`click on a library row to the player's first "playing", against a bare <audio> on the same address in the same page (stored: median of ${PLAYER_RUNS})`)
-  for (const [name, result] of [['real window (WebKitGTK)', webkitPlayer], ['Chromium', chromePlayer]]) {
+  const report = (name, result) => {
     for (const [kind, label] of [['mp3', '10 MB MP3'], ['wav', '60 MB WAV']]) {
       const r = result[kind]
-      console.log(`  ${name.padEnd(23)} stored ${label}: player ${f(median(r.stored))} ms, bare <audio> ${f(median(r.bare))} ms, ratio ${ratio(median(r.stored), median(r.bare))} (goal <= 1.2×)`)
-      const streamed = typeof r.streamed === 'number' ? `bare <audio> streaming ${f(r.streamed)} ms, ratio ${ratio(r.first, r.streamed)}` : `bare <audio> streaming failed (${r.streamed})`
+      // A bare element that could not play is reported, not counted.
+      const bare = r.bare.filter((t) => typeof t === 'number')
+      const anchor = bare.length
+        ? `bare <audio> ${f(median(bare))} ms, ratio ${ratio(median(r.stored), median(bare))} (goal <= 1.2×)`
+        : `bare <audio> failed (${r.bare[0]?.failed})`
+      console.log(`  ${name.padEnd(23)} stored ${label}: player ${f(median(r.stored))} ms, ${anchor}`)
+      const streamed = typeof r.streamed === 'number' ? `bare <audio> streaming ${f(r.streamed)} ms, ratio ${ratio(r.first, r.streamed)}` : `bare <audio> streaming failed (${r.streamed.failed})`
       console.log(`  ${name.padEnd(23)} first play, ${label} not stored (downloaded whole first): player ${f(r.first)} ms, ${streamed}`)
     }
   }
+  console.log(`click on a library row to the player's first "playing", against a bare <audio> in the same page (stored: median of ${PLAYER_RUNS})`)
+  if (process.env.PLAYSTART_PLAYER_CHROMIUM_ONLY !== '1') report('real window (WebKitGTK)', await measurePlayer('real window', run, service, PLAYER_RUNS))
+  const chromePage = await browser.newPage()
+  await chromePage.goto(`http://localhost:${servePort}/`)
+  await chromePage.evaluate(([key, seen]) => {
+    localStorage.setItem('vaelo-desktop-key', key)
+    localStorage.setItem('vaelo-whatsnew', seen)
+  }, [service.key, whatsNewVersion()])
+  // Only the hash changes: the page must load again to read the key.
+  await chromePage.goto(`http://localhost:${servePort}/#/library`)
+  await chromePage.reload()
+  await chromePage.waitForFunction(() => document.querySelector('audio[data-vaelo-player]'), null, { timeout: 60_000 }).catch(async (e) => {
+    await chromePage.screenshot({ path: join(tmpdir(), 'vaelo-playstart-chromium.png') })
+    throw e
+  })
+  const evaluate = (script) => chromePage.evaluate(`new Promise((resolve) => { const args = [resolve]; (function () { ${script} }).apply(null, args) })`)
+  report('Chromium', await measurePlayer('Chromium', evaluate, service, PLAYER_RUNS))
+
   if (webkit && chrome) {
     console.log('')
     console.log(`click on a stored track to the first "playing" event (${SECONDS} s stereo WAV in Cache Storage), ${RUNS} clicks after ${WARMUP} warm-up`)

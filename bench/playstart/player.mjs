@@ -92,7 +92,11 @@ const INSTRUMENT = `
       return { url: URL.createObjectURL(await (await cache.match(key)).blob()) }
     },
     async bare(src) {
-      const audio = new Audio()
+      // Made like the player's own element: in the document, hidden.
+      const audio = document.createElement('audio')
+      audio.preload = player().preload
+      audio.hidden = true
+      document.body.append(audio)
       const playing = whenPlaying(audio, true)
       const t0 = performance.now()
       audio.src = src
@@ -101,7 +105,8 @@ const INSTRUMENT = `
       audio.pause()
       audio.removeAttribute('src')
       audio.load()
-      return typeof at === 'number' ? at - t0 : at
+      audio.remove()
+      return typeof at === 'number' ? at - t0 : { failed: at }
     },
   }
   done('ready')`
@@ -132,7 +137,7 @@ export async function measurePlayer(label, run, { addresses, ids }, runs) {
     const first = await call(`window.benchPlayer.start(${JSON.stringify(title)})`)
     await settle()
     // Reported rather than fatal: the figures for the stored copies still count.
-    const streamed = await call(`window.benchPlayer.bare(${JSON.stringify(addresses[kind])})`).catch((e) => e.message)
+    const streamed = await call(`window.benchPlayer.bare(${JSON.stringify(addresses[kind])})`)
     const stored = []
     const bare = []
     for (let r = 0; r < runs; r++) {
