@@ -56,9 +56,9 @@ function webProcessBytes() {
   return bytes
 }
 
-/** Polls the page expression `check` for up to two minutes: a loaded machine slows the window. */
-async function waitFor(run, check, failure) {
-  const end = Date.now() + 120_000
+/** Polls the page expression `check` for up to `ms`: a loaded machine slows the window. */
+async function waitFor(run, check, failure, ms = 120_000) {
+  const end = Date.now() + ms
   while (!(await run(`arguments[0](${check})`))) {
     if (Date.now() > end) {
       const shows = await run(`arguments[0]((document.querySelector('main') ?? document.body).innerText.slice(0, 200))`)
@@ -80,6 +80,8 @@ try {
     return answer.value
   }
   const go = (url) => driver.wd('POST', `/session/${session}/url`, { url })
+  // The size Chromium measures at, so both draw the same page.
+  await driver.wd('POST', `/session/${session}/window/rect`, { width: 1400, height: 900 })
   await go(`${origin}/`)
   await run(
     `const [key, version, done] = arguments
@@ -92,9 +94,20 @@ try {
     const data = syntheticTracks(n)
     tracksAnswer = JSON.stringify({ tracks: data })
     // A fresh load of the interface per size, so the library comes from the service anew.
-    await go(`${origin}/?tracks=${n}#/library`)
-    await waitFor(run, `!!document.querySelector('[data-testid="track-row"]')`, `the window never showed the library of ${n} tracks`)
-    if (await run(`arguments[0](!!document.querySelector('[role="dialog"]'))`)) throw new Error('a dialog covers the library page')
+    // A load now and then stays on "Loading your library…" in this window; a new load mends it.
+    for (let attempt = 1; ; attempt++) {
+      await go(`${origin}/?tracks=${n}&load=${attempt}#/library`)
+      try {
+        await waitFor(run, `!!document.querySelector('[data-testid="track-row"]')`, `the window never showed the library of ${n} tracks`, 30_000)
+        break
+      } catch (error) {
+        if (attempt === 3) throw error
+      }
+    }
+    const dialog = await run(
+      `arguments[0]([...document.querySelectorAll('[role="dialog"], dialog[open]')].find((d) => d.getClientRects().length > 0 && getComputedStyle(d).visibility !== 'hidden')?.textContent ?? null)`,
+    )
+    if (dialog !== null) throw new Error(`a dialog covers the library page: ${dialog.slice(0, 80)}`)
     await run(`window.location.hash = '/overview'; arguments[0]()`)
     await waitFor(run, `!document.querySelector('[data-testid="track-row"]')`, 'the window never left the library')
     await sleep(500)
