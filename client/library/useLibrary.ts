@@ -9,10 +9,23 @@ const NO_TRACKS: Track[] = []
 const NO_TAGS: Tag[] = []
 const NO_VAELOS: Vaelo[] = []
 
+// One index per list, shared by every screen and kept across page changes: at 50,000 tracks
+// building it is a noticeable part of opening a page.
+const indexes = new WeakMap<readonly Track[], ReadonlyMap<string, Track>>()
+
+function tracksById(tracks: readonly Track[]): ReadonlyMap<string, Track> {
+  let index = indexes.get(tracks)
+  if (!index) {
+    index = new Map(tracks.map((t) => [t.id, t]))
+    indexes.set(tracks, index)
+  }
+  return index
+}
+
 export function useTracks() {
   const q = useQuery(queries.tracks())
   const tracks = q.data ?? NO_TRACKS
-  const byId = useMemo(() => new Map(tracks.map((t) => [t.id, t])), [tracks])
+  const byId = tracksById(tracks)
   // A failed first load is not an empty library.
   const failed = q.data === undefined && q.isError ? { error: q.error, retry: () => void q.refetch() } : null
   return { tracks, byId, loading: q.data === undefined && q.isPending, failed }

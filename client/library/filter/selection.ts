@@ -26,7 +26,7 @@ export function clickSelect(selection: Selection, id: string, shift: boolean, sh
 }
 
 /** Ids of tracks deleted elsewhere leave the selection; the same object comes back when none did. */
-export function pruneSelection(selection: Selection, existing: ReadonlySet<string>): Selection {
+export function pruneSelection(selection: Selection, existing: { has(id: string): boolean }): Selection {
   let gone = false
   for (const id of selection.ids) if (!existing.has(id)) gone = true
   if (!gone) return selection

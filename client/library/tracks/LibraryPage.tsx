@@ -86,8 +86,10 @@ export function LibraryPage() {
   const { tags, byId: tagsById } = useTags()
   const { vaelos } = useVaelos()
   const [filter, setFilter] = useState<LibraryFilter>({})
-  const [sort, setSort] = useState<TrackSort>(START_SORT)
-  const [view, setView] = useState<'list' | 'grid'>('list')
+  // The preset's order from the first render: a first render in another order would sort the
+  // whole library once more for nothing each time the page opens.
+  const [sort, setSort] = useState<TrackSort>(() => (preset.library?.sort as TrackSort | undefined) ?? START_SORT)
+  const [view, setView] = useState<'list' | 'grid'>(() => preset.library?.view ?? 'list')
   const [selection, setSelection] = useState<Selection>(EMPTY_SELECTION)
 
   // The preset's opening order and view, once per preset, not on every reload of the member.
@@ -115,7 +117,7 @@ export function LibraryPage() {
 
   // Tracks deleted elsewhere leave the selection.
   useEffect(() => {
-    setSelection((s) => pruneSelection(s, new Set(byId.keys())))
+    setSelection((s) => pruneSelection(s, byId))
   }, [byId])
 
   const saveSmart = async () => {
