@@ -267,7 +267,14 @@ void countDownload(Connection& db, const ShareRecord& s, int64_t trackRowId) {
 }
 
 int64_t saveFromShare(Connection& db, const ShareRecord& share, int64_t trackRowId, int64_t saverId, const Scope& to) {
+  // A second save of the same track into the same library answers the first copy.
+  auto sourceUid = db.queryOne<std::string>("SELECT uid FROM tracks WHERE id = ?", trackRowId);
+  if (!sourceUid) domain::notFound("Track not found.");
+  if (auto earlier =
+          db.queryOne<int64_t>("SELECT id FROM tracks WHERE saved_from = ? AND " VAELO_SCOPE_SQL, *sourceUid, to))
+    return *earlier;
   auto id = copyTrack(db, trackRowId, to, CopyIncludes::fromScope(share.scope));
+  db.prepare("UPDATE tracks SET saved_from = ? WHERE id = ?").bind(*sourceUid, id).run();
   std::string uid;
   auto title = trackTitle(db, trackRowId, uid);
   notify(db, share.ownerId,
