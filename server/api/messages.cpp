@@ -7,6 +7,7 @@
 #include "api/routes.hpp"
 #include "api/shares.hpp"
 #include "domain/conversations.hpp"
+#include "domain/vaelos.hpp"
 #include "domain/people.hpp"
 #include "domain/notifications.hpp"
 #include "domain/copies.hpp"

@@ -5,6 +5,7 @@
 #include "domain/filter.hpp"
 #include "domain/notifications.hpp"
 #include "domain/people.hpp"
+#include "domain/vaelos.hpp"
 #include "util/ids.hpp"
 #include "util/time.hpp"
 
@@ -175,32 +176,6 @@ std::optional<int64_t> shareTargetRow(Connection& db, const ShareRecord& s) {
   return db.queryOne<int64_t>(
       s.targetType == "track" ? "SELECT id FROM tracks WHERE uid = ?" : "SELECT id FROM vaelos WHERE uid = ?",
       s.targetUid);
-}
-
-std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId, LibraryCache* cache) {
-  auto& st = db.prepare("SELECT owner_id, workspace_id, track_ids, is_smart, smart_rules FROM vaelos WHERE id = ?");
-  st.bind(vaeloRowId);
-  if (!st.step()) return {};
-  Scope scope{st.i64(0), st.optText(1)};
-  auto ids = nlohmann::json::parse(st.view(2), nullptr, false);
-  bool smart = st.i64(3) != 0;
-  auto rules = nlohmann::json::parse(st.isNull(4) ? std::string_view("{}") : st.view(4), nullptr, false);
-  st.reset();
-  std::vector<int64_t> rows;
-  if (!smart) {
-    if (!ids.is_array()) return rows;
-    for (const auto& uid : ids) {
-      if (!uid.is_string()) continue;
-      auto& t = db.prepare("SELECT id FROM tracks WHERE uid = ? AND " VAELO_SCOPE_SQL);
-      t.bind(uid.get<std::string>(), scope);
-      if (t.step()) rows.push_back(t.i64(0));
-      t.reset();
-    }
-    return rows;
-  }
-  auto filter = LibraryFilter::fromJson(rules.is_object() ? rules : nlohmann::json::object());
-  if (cache) return cache->of(db, scope).matching(filter);
-  return LibraryRows::load(db, scope).matching(filter);
 }
 
 std::vector<int64_t> shareTrackRows(Connection& db, const ShareRecord& s) {
