@@ -4,6 +4,7 @@
 #include "api/routes.hpp"
 #include "api/shares.hpp"
 #include "domain/people.hpp"
+#include "domain/vaelos.hpp"
 #include "api/usernames.hpp"
 #include "api/track_json.hpp"
 #include "http/error.hpp"

@@ -6,6 +6,8 @@
 #include "api/object_refs.hpp"
 #include "api/routes.hpp"
 #include "api/shares.hpp"
+#include "domain/conversations.hpp"
+#include "domain/vaelos.hpp"
 #include "domain/people.hpp"
 #include "domain/notifications.hpp"
 #include "domain/copies.hpp"
@@ -29,56 +31,6 @@ namespace {
 constexpr size_t kMaxBody = 10000;
 constexpr size_t kMaxAttachments = 20;
 constexpr int kThreadLimit = 1000;  // newest messages sent with a conversation
-
-struct Conversation {
-  int64_t id = 0;
-  std::string uid;
-  bool isGroup = false;
-};
-
-Conversation requireConversation(Connection& db, std::string_view uid, int64_t memberId) {
-  auto& st = db.prepare(
-      "SELECT c.id, c.uid, c.is_group FROM conversations c JOIN conversation_members cm ON cm.conversation_id = c.id "
-      "AND cm.user_id = ? AND cm.left_at IS NULL WHERE c.uid = ?");
-  st.bind(memberId, uid);
-  if (!st.step()) throw HttpError(404, "Conversation not found.");
-  Conversation c{st.i64(0), st.text(1), st.i64(2) != 0};
-  st.reset();
-  return c;
-}
-
-std::vector<int64_t> currentMembers(Connection& db, int64_t conversationId) {
-  auto& st = db.prepare("SELECT user_id FROM conversation_members WHERE conversation_id = ? AND left_at IS NULL");
-  st.bind(conversationId);
-  std::vector<int64_t> ids;
-  while (st.step()) ids.push_back(st.i64(0));
-  return ids;
-}
-
-std::string directKey(int64_t a, int64_t b) {
-  return std::to_string(std::min(a, b)) + ":" + std::to_string(std::max(a, b));
-}
-
-std::optional<int64_t> directConversation(Connection& db, int64_t a, int64_t b) {
-  return db.queryOne<int64_t>("SELECT id FROM conversations WHERE direct_key = ?", directKey(a, b));
-}
-
-bool hasWritten(Connection& db, int64_t conversationId, int64_t memberId) {
-  return db.exists("SELECT 1 FROM messages WHERE conversation_id = ? AND sender_id = ? LIMIT 1", conversationId,
-                   memberId);
-}
-
-// Refuses when `to` doesn't take messages from `from` (a group counts as a new contact).
-void checkMayMessage(Connection& db, const Person& from, const Person& to, std::optional<int64_t> direct) {
-  auto rule = to.setting("allowMessagesFrom", "anyone");
-  if (rule == "anyone") return;
-  if (direct && hasWritten(db, *direct, to.id)) return;
-  if (rule == "shared") {
-    if (shareBetween(db, from.id, to.id)) return;
-    throw HttpError(403, to.handle() + " only takes messages from people they share music with.");
-  }
-  throw HttpError(403, to.handle() + " isn’t taking messages.");
-}
 
 // --- reading ------------------------------------------------------------------------------
 
@@ -497,18 +449,26 @@ void updateConversation(Context& ctx) {
   ctx.send({{"ok", true}, {"id", c.uid}});
 }
 
-struct SongDraft {
-  int64_t trackRow;
-  std::optional<std::string> expiresAt;
-  bool allowReshare;
-};
+// Moves an uploaded attachment into the object store; a picture is told by its first bytes.
+StoredFile storeUpload(App& app, int64_t memberId, UploadedFile& upload) {
+  if (upload.size == 0) badRequest("“" + upload.filename + "” is empty.");
+  auto filename = upload.filename.substr(upload.filename.find_last_of("/\\") + 1);
+  checkText("filename", filename, 255);
+  std::ifstream in(upload.temp, std::ios::binary);
+  std::string head(16, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  auto picture = pictureType(head);
+  auto ext = picture.empty() ? ObjectStore::extensionOf(filename) : picture;
+  if (ext.empty() || ext.size() > 10) ext = "bin";
+  StoredFile file{ObjectStore::newKey(memberId, "message-files", ext), filename, picture.empty() ? "file" : "image",
+                  upload.size};
+  if (!app.objects.adopt(upload.temp, file.key)) throw HttpError(507, "The server could not store the file.");
+  upload.temp.clear();
+  return file;
+}
 
-struct FileDraft {
-  std::string key, filename, kind;
-  uint64_t size;
-};
-
-void sendMessage(Context& ctx) {
+void postMessage(Context& ctx) {
   nlohmann::json payload;
   if (ctx.isMultipart()) {
     auto* text = ctx.form().text("payload");
@@ -523,178 +483,52 @@ void sendMessage(Context& ctx) {
   auto db = ctx.app.db.lease();
   auto me = requirePerson(*db, ctx.me().id);
 
-  auto conversationUid = f.nullableText("conversationId", 100).value_or(std::nullopt);
-  auto toUsername = f.nullableText("toUsername", 100).value_or(std::nullopt);
-  if (toUsername && normalizeUsername(*toUsername).empty()) toUsername.reset();
-  if (!conversationUid && !toUsername) badRequest("Add a recipient.");
-  std::optional<std::string> body;
+  MessageDraft draft;
+  draft.conversationUid = f.nullableText("conversationId", 100).value_or(std::nullopt);
+  if (auto to = f.nullableText("toUsername", 100).value_or(std::nullopt)) {
+    auto name = normalizeUsername(*to);
+    if (!name.empty()) draft.toUsername = name;
+  }
+  if (!draft.conversationUid && !draft.toUsername) badRequest("Add a recipient.");
   if (auto b = f.nullableText("body", kMaxBody).value_or(std::nullopt)) {
     auto t = trimJs(*b);
-    if (!t.empty()) body = t;
+    if (!t.empty()) draft.body = t;
   }
-
-  std::vector<SongDraft> songs;
   if (auto* list = f.array("songs")) {
     if (list->size() > kMaxAttachments) badRequest("Attach at most 20 songs.");
-    auto now = nowIso();
     for (const auto& s : *list) {
       if (!s.is_object()) badRequest("Each song needs a “trackId”.");
       Fields sf(s);
-      SongDraft d{requireTrack(*db, scope, sf.requireText("trackId", 100)), std::nullopt,
-                  sf.boolean("allowReshare").value_or(me.flag("allowReshareDefault", true))};
-      if (auto at = sf.nullableText("accessExpiresAt", 64).value_or(std::nullopt)) {
-        d.expiresAt = canonicalIso(*at);
-        if (!d.expiresAt) badRequest("“accessExpiresAt” must be an ISO time or null.");
-        if (*d.expiresAt <= now) badRequest("That listening window has already ended.");
-      }
-      songs.push_back(d);
+      draft.songs.push_back({sf.requireText("trackId", 100),
+                             sf.nullableText("accessExpiresAt", 64).value_or(std::nullopt),
+                             sf.boolean("allowReshare")});
     }
   }
-  std::vector<std::pair<int64_t, std::string>> vaelos;  // row id, uid
   if (auto* list = f.array("vaelos")) {
     if (list->size() > kMaxAttachments) badRequest("Attach at most 20 vaelos.");
     for (const auto& v : *list) {
       if (!v.is_object()) badRequest("Each vaelo needs a “vaeloId”.");
-      auto uid = Fields(v).requireText("vaeloId", 100);
-      vaelos.emplace_back(requireVaelo(*db, scope, uid), uid);
+      draft.vaeloUids.push_back(Fields(v).requireText("vaeloId", 100));
     }
   }
-  std::optional<std::pair<std::string, std::string>> replyTrack;  // uid, title
-  if (auto t = f.nullableText("replyTrackId", 100).value_or(std::nullopt)) {
-    auto row = requireTrack(*db, scope, *t);
-    auto& st = db->prepare("SELECT title FROM tracks WHERE id = ?");
-    st.bind(row);
-    st.step();
-    replyTrack.emplace(*t, st.text(0));
-    st.reset();
-  }
-  auto replyTo = f.nullableText("replyToId", 100).value_or(std::nullopt);
+  draft.replyTrackUid = f.nullableText("replyTrackId", 100).value_or(std::nullopt);
+  draft.replyToUid = f.nullableText("replyToId", 100).value_or(std::nullopt);
+  auto message = checkMessage(*db, me, scope, std::move(draft));
 
   std::vector<UploadedFile*> uploads;
   if (ctx.isMultipart()) uploads = ctx.form().files("file");
   if (uploads.size() > kMaxAttachments) badRequest("Attach at most 20 files.");
-  if (!body && songs.empty() && vaelos.empty() && uploads.empty()) badRequest("Write a message or attach something.");
+  if (!message.draft.body && message.songs.empty() && message.vaelos.empty() && uploads.empty())
+    badRequest("Write a message or attach something.");
 
-  std::vector<FileDraft> files;
-  auto dropFiles = [&] {
-    for (auto& d : files) ctx.app.objects.remove(d.key);
-  };
+  std::vector<StoredFile> files;
   try {
-    for (auto* u : uploads) {
-      if (u->size == 0) badRequest("“" + u->filename + "” is empty.");
-      auto filename = u->filename.substr(u->filename.find_last_of("/\\") + 1);
-      checkText("filename", filename, 255);
-      std::ifstream in(u->temp, std::ios::binary);
-      std::string head(16, '\0');
-      in.read(head.data(), static_cast<std::streamsize>(head.size()));
-      head.resize(static_cast<size_t>(in.gcount()));
-      auto picture = pictureType(head);
-      auto ext = picture.empty() ? ObjectStore::extensionOf(filename) : picture;
-      if (ext.empty() || ext.size() > 10) ext = "bin";
-      FileDraft d{ObjectStore::newKey(me.id, "message-files", ext), filename, picture.empty() ? "file" : "image", u->size};
-      if (!ctx.app.objects.adopt(u->temp, d.key)) throw HttpError(507, "The server could not store the file.");
-      u->temp.clear();
-      files.push_back(std::move(d));
-    }
-
-    Transaction tx(*db);
-    Conversation c;
-    std::vector<Person> recipients;
-    if (conversationUid) {
-      c = requireConversation(*db, *conversationUid, me.id);
-      for (auto id : currentMembers(*db, c.id))
-        if (id != me.id) recipients.push_back(requirePerson(*db, id));
-      if (!c.isGroup)
-        for (const auto& r : recipients) checkMayMessage(*db, me, r, c.id);
-    } else {
-      auto to = requirePersonByUsername(*db, *toUsername);
-      if (to.id == me.id) badRequest("You can’t message yourself.");
-      auto direct = directConversation(*db, me.id, to.id);
-      checkMayMessage(*db, me, to, direct);
-      if (direct) {
-        auto& st = db->prepare("SELECT uid FROM conversations WHERE id = ?");
-        st.bind(*direct);
-        st.step();
-        c = {*direct, st.text(0), false};
-        st.reset();
-      } else {
-        auto now = nowIso();
-        c = {0, newId("cnv"), false};
-        db->prepare("INSERT INTO conversations (uid, is_group, direct_key, created_by, created_at) VALUES (?, 0, ?, ?, ?)")
-            .bind(c.uid, directKey(me.id, to.id), me.id, now)
-            .run();
-        c.id = db->lastInsertRowId();
-        for (auto id : {me.id, to.id})
-          db->prepare("INSERT INTO conversation_members (conversation_id, user_id, joined_at) VALUES (?, ?, ?)")
-              .bind(c.id, id, now)
-              .run();
-      }
-      recipients.push_back(to);
-    }
-    std::optional<int64_t> replyToRow;
-    if (replyTo) {
-      auto& st = db->prepare("SELECT id FROM messages WHERE uid = ? AND conversation_id = ?");
-      st.bind(*replyTo, c.id);
-      if (!st.step()) badRequest("The message you reply to is not in this conversation.");
-      replyToRow = st.i64(0);
-      st.reset();
-    }
-    auto now = nowIso();
-    db->prepare(
-          "INSERT INTO messages (uid, conversation_id, sender_id, body, reply_track_uid, reply_track_title, "
-          "reply_to_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind(newId("msg"), c.id, me.id, body, replyTrack ? std::optional(replyTrack->first) : std::nullopt,
-              replyTrack ? std::optional(replyTrack->second) : std::nullopt, replyToRow, now)
-        .run();
-    auto messageId = db->lastInsertRowId();
-    auto addAttachment = [&](const char* kind, std::optional<int64_t> track, std::optional<std::string> key,
-                             std::optional<std::string> filename, int64_t size, std::optional<std::string> expires,
-                             bool reshare) {
-      db->prepare(
-            "INSERT INTO message_attachments (uid, message_id, kind, track_id, object_key, filename, file_size_bytes, "
-            "access_expires_at, allow_reshare, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-          .bind(newId("att"), messageId, kind, track, key, filename, size, expires, reshare, now)
-          .run();
-      return db->lastInsertRowId();
-    };
-    for (const auto& s : songs) addAttachment("song", s.trackRow, std::nullopt, std::nullopt, 0, s.expiresAt, s.allowReshare);
-    for (const auto& [row, uid] : vaelos) {
-      auto attachment = addAttachment("vaelo", std::nullopt, std::nullopt, std::nullopt, 0, std::nullopt, false);
-      NewShare share;
-      share.kind = "attachment";
-      share.ownerId = me.id;
-      share.workspaceId = scope.workspaceId;
-      share.targetType = "vaelo";
-      share.targetUid = uid;
-      share.permission = "download";
-      share.attachmentId = attachment;
-      auto [shareId, slug] = insertShare(*db, share);
-      db->prepare("UPDATE message_attachments SET share_id = ? WHERE id = ?").bind(shareId, attachment).run();
-    }
-    for (const auto& d : files)
-      addAttachment(d.kind.c_str(), std::nullopt, d.key, d.filename, static_cast<int64_t>(d.size), std::nullopt, false);
-    db->prepare("UPDATE conversations SET last_message_id = ?, last_message_at = ? WHERE id = ?")
-        .bind(messageId, now, c.id)
-        .run();
-    db->prepare("UPDATE conversation_members SET last_read_id = ? WHERE conversation_id = ? AND user_id = ?")
-        .bind(messageId, c.id, me.id)
-        .run();
-    std::string line = body ? snippet(*body)
-                            : attachmentLine(!songs.empty() ? "song" : !vaelos.empty() ? "vaelo" : files[0].kind);
-    std::string title = me.handle();
-    if (c.isGroup) {
-      auto& st = db->prepare("SELECT name FROM conversations WHERE id = ?");
-      st.bind(c.id);
-      st.step();
-      if (!st.isNull(0)) title += " in “" + st.text(0) + "”";
-      st.reset();
-    }
-    for (const auto& r : recipients) notify(*db, r.id, {"message", title, line, std::nullopt, std::nullopt});
-    tx.commit();
+    for (auto* u : uploads) files.push_back(storeUpload(ctx.app, me.id, *u));
+    auto [conversation, messageId] = sendMessage(*db, me, scope, message, files);
     Viewer v{ctx.app, ctx.origin(), me.id};
-    ctx.send({{"message", oneMessage(*db, v, c, messageId)}});
+    ctx.send({{"message", oneMessage(*db, v, conversation, messageId)}});
   } catch (...) {
-    dropFiles();
+    for (auto& file : files) ctx.app.objects.remove(file.key);
     throw;
   }
 }
@@ -879,7 +713,7 @@ void registerMessageRoutes(Router& r) {
   r.post("/api/conversations", createGroup);
   r.patch("/api/conversations/{id}", updateConversation);
   r.get("/api/messages/unread", unreadMessages);
-  r.post("/api/messages", sendMessage, {.multipart = true, .idempotent = true});
+  r.post("/api/messages", postMessage, {.multipart = true, .idempotent = true});
   r.patch("/api/messages/{id}", editMessage);
   r.del("/api/messages/{id}", deleteMessage);
   r.post("/api/messages/{id}/pin", [](Context& ctx) { setPinned(ctx, true); });

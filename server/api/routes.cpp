@@ -8,12 +8,14 @@
 //      RouteOptions{.auth = false}); ctx.fields() reads the JSON body with typed getters;
 //      multipart routes pass RouteOptions{.multipart = true} and read ctx.form().
 //      Answer with ctx.send({{"thing", …}}) — always wrapped in the named field — and refuse
-//      by throwing HttpError(status, "text") (see http/error.hpp).
+//      by throwing HttpError(status, "text") (see http/error.hpp). Rules and SQL beyond a
+//      query go in domain/<family>, which refuses with domain::Error (domain/error.hpp).
 //   3. Database work: `auto db = ctx.app.db.lease();` then db->prepare("… ? …").bind(…);
 //      writes inside `Transaction tx(*db); … tx.commit();`. New tables go in a new numbered
 //      migration list (store/migrations.hpp explains the numbering) joined in allMigrations().
 //   4. Library rows carry owner_id and workspace_id; find them through the access helpers in
-//      api/access.hpp so a member never sees another member's rows (404, never a leak).
+//      api/access.hpp, or bind the request's Scope where VAELO_SCOPE_SQL stands
+//      (store/scope.hpp), so a member never sees another member's rows (404, never a leak).
 //   5. Add the register call below.
 #include "api/routes.hpp"
 

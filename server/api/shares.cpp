@@ -339,31 +339,32 @@ void revokeAll(Context& ctx) {
   ctx.send({{"ok", true}, {"count", revokeAllShares(*db, scope)}});
 }
 
+void listShares(Context& ctx) {
+  auto box = ctx.query("box").value_or("received");
+  auto db = ctx.app.db.lease();
+  ReadTransaction snapshot(*db);  // one read lock for the target lookup of every row
+  if (box == "sent") {
+    auto scope = scopeOf(ctx);
+    return ctx.sendJsonText("{\"shares\":" +
+                            shareListText(ctx, *db, "s.kind = 'share' AND s.revoked_at IS NULL AND s." VAELO_SCOPE_SQL,
+                                          scope) +
+                            "}");
+  }
+  if (box != "received") badRequest("“box” must be “received” or “sent”.");
+  ctx.sendJsonText("{\"shares\":" +
+                   shareListText(ctx, *db,
+                                 "s.kind = 'share' AND s.recipient_id = ? AND s.revoked_at IS NULL AND "
+                                 "(s.expires_at IS NULL OR s.expires_at > ?)",
+                                 ctx.me().id, nowIso()) +
+                   "}");
+}
+
 }  // namespace
 
 void registerShareRoutes(Router& r) {
   r.post("/api/shares", postShare, {.idempotent = true});
-  r.get("/api/shares", [](Context& ctx) {
-    auto box = ctx.query("box").value_or("received");
-    auto db = ctx.app.db.lease();
-    ReadTransaction snapshot(*db);  // one read lock for the target lookup of every row
-    if (box == "sent") {
-      auto scope = scopeOf(ctx);
-      return ctx.sendJsonText("{\"shares\":" +
-                              shareListText(ctx, *db, "s.kind = 'share' AND s.revoked_at IS NULL AND s." VAELO_SCOPE_SQL,
-                                            scope) +
-                              "}");
-    }
-    if (box != "received") badRequest("“box” must be “received” or “sent”.");
-    ctx.sendJsonText("{\"shares\":" +
-                     shareListText(ctx, *db,
-                                   "s.kind = 'share' AND s.recipient_id = ? AND s.revoked_at IS NULL AND "
-                                   "(s.expires_at IS NULL OR s.expires_at > ?)",
-                                   ctx.me().id, nowIso()) +
-                     "}");
-  });
+  r.get("/api/shares", listShares);
   r.del("/api/shares/{id}", deleteShare);
-
   r.post("/api/shares/revoke-all", revokeAll);
   r.post("/api/tracks/{id}/save", saveReceived);
   r.post("/api/share/{slug}/save/{trackId}", saveSharedTrack);

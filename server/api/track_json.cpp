@@ -17,7 +17,11 @@ std::string downloadName(std::string_view title, std::string_view format) {
   auto first = base.find_first_not_of(' ');
   base = first == std::string::npos ? std::string() : base.substr(first, base.find_last_not_of(' ') - first + 1);
   if (base.empty()) base = "track";
-  if (!format.empty()) base += "." + lowerAscii(format);
+  if (!format.empty()) {
+    // Appended in two steps: GCC 12 at -O3 misreads `"." + text` as an overlapping copy.
+    base += '.';
+    base += lowerAscii(format);
+  }
   return base;
 }
 

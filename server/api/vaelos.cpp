@@ -10,6 +10,7 @@
 #include "api/track_json.hpp"
 #include "domain/filter.hpp"
 #include "domain/library.hpp"
+#include "domain/vaelos.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
 
@@ -24,22 +25,7 @@ constexpr const char* kVaeloSelect =
     "SELECT id, uid, name, artist, kind, track_ids, is_smart, smart_rules, cover, artwork_key, folder, tag_ids, "
     "release_info, updated_at, created_at FROM vaelos WHERE " VAELO_SCOPE_SQL;
 
-// The library of a scope, loaded once per request and only when a smart vaelo needs it.
-class Library {
- public:
-  Library(Connection& db, const Scope& scope) : db_(db), scope_(scope) {}
-  const LibraryRows& rows() {
-    if (!rows_) rows_ = LibraryRows::load(db_, scope_);
-    return *rows_;
-  }
-
- private:
-  Connection& db_;
-  Scope scope_;
-  std::optional<LibraryRows> rows_;
-};
-
-nlohmann::json vaeloJson(App& app, const std::string& origin, const Statement& st, Library& library) {
+nlohmann::json vaeloJson(App& app, const std::string& origin, const Statement& st, LazyLibrary& library) {
   bool smart = st.i64(6) != 0;
   nlohmann::json v = {{"id", st.text(1)},
                       {"name", st.text(2)},
@@ -54,14 +40,9 @@ nlohmann::json vaeloJson(App& app, const std::string& origin, const Statement& s
                       {"createdAt", st.text(14)}};
   if (!st.isNull(9)) v["artworkUrl"] = mediaUrl(app, origin, st.view(9));
   if (smart) {
-    auto rules = nlohmann::json::parse(st.isNull(7) ? std::string_view("{}") : st.view(7), nullptr, false);
-    if (!rules.is_object()) rules = nlohmann::json::object();
+    auto rules = smartRules(st.isNull(7) ? std::nullopt : std::optional(st.view(7)));
     v["smartRules"] = rules;
-    auto filter = LibraryFilter::fromJson(rules);
-    auto ids = nlohmann::json::array();
-    for (const auto& row : library.rows().rows())
-      if (filter.matches(row.track)) ids.push_back(row.uid);
-    v["trackIds"] = std::move(ids);
+    v["trackIds"] = smartTrackUids(library.rows(), rules);
   } else {
     v["trackIds"] = nlohmann::json::parse(st.view(5));
   }
@@ -72,24 +53,10 @@ nlohmann::json loadVaelo(Context& ctx, Connection& db, const Scope& scope, int64
   auto& st = db.prepare(std::string(kVaeloSelect) + " AND id = ?");
   st.bind(scope, id);
   if (!st.step()) throw HttpError(404, "Vaelo not found.");
-  Library library(db, scope);
+  LazyLibrary library(db, scope);
   auto v = vaeloJson(ctx.app, ctx.origin(), st, library);
   st.reset();
   return v;
-}
-
-// The scope's own tracks among the ids, in order, once each; others are dropped. One query
-// over the given ids, whatever the size of the library.
-std::string ownTrackIds(Connection& db, const Scope& scope, const std::vector<std::string>& ids) {
-  std::set<std::string> own;
-  auto& st = db.prepare("SELECT uid FROM tracks WHERE " VAELO_SCOPE_SQL " AND uid IN (SELECT value FROM json_each(?))");
-  st.bind(scope, nlohmann::json(ids).dump());
-  while (st.step()) own.insert(st.text(0));
-  std::vector<std::string> out;
-  std::set<std::string> seen;
-  for (const auto& id : ids)
-    if (own.count(id) && seen.insert(id).second) out.push_back(id);
-  return nlohmann::json(out).dump();
 }
 
 std::string tagIdsJson(Connection& db, const Scope& scope, const std::vector<std::string>& ids) {
@@ -229,7 +196,7 @@ void registerVaeloRoutes(Router& r) {
     auto db = ctx.app.db.lease();
     auto& st = db->prepare(std::string(kVaeloSelect) + " ORDER BY updated_at DESC, id DESC");
     st.bind(scope);
-    Library library(*db, scope);
+    LazyLibrary library(*db, scope);
     auto list = nlohmann::json::array();
     auto origin = ctx.origin();
     while (st.step()) list.push_back(vaeloJson(ctx.app, origin, st, library));

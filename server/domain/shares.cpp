@@ -5,6 +5,7 @@
 #include "domain/filter.hpp"
 #include "domain/notifications.hpp"
 #include "domain/people.hpp"
+#include "domain/vaelos.hpp"
 #include "util/ids.hpp"
 #include "util/time.hpp"
 
@@ -177,32 +178,6 @@ std::optional<int64_t> shareTargetRow(Connection& db, const ShareRecord& s) {
       s.targetUid);
 }
 
-std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId, LibraryCache* cache) {
-  auto& st = db.prepare("SELECT owner_id, workspace_id, track_ids, is_smart, smart_rules FROM vaelos WHERE id = ?");
-  st.bind(vaeloRowId);
-  if (!st.step()) return {};
-  Scope scope{st.i64(0), st.optText(1)};
-  auto ids = nlohmann::json::parse(st.view(2), nullptr, false);
-  bool smart = st.i64(3) != 0;
-  auto rules = nlohmann::json::parse(st.isNull(4) ? std::string_view("{}") : st.view(4), nullptr, false);
-  st.reset();
-  std::vector<int64_t> rows;
-  if (!smart) {
-    if (!ids.is_array()) return rows;
-    for (const auto& uid : ids) {
-      if (!uid.is_string()) continue;
-      auto& t = db.prepare("SELECT id FROM tracks WHERE uid = ? AND " VAELO_SCOPE_SQL);
-      t.bind(uid.get<std::string>(), scope);
-      if (t.step()) rows.push_back(t.i64(0));
-      t.reset();
-    }
-    return rows;
-  }
-  auto filter = LibraryFilter::fromJson(rules.is_object() ? rules : nlohmann::json::object());
-  if (cache) return cache->of(db, scope).matching(filter);
-  return LibraryRows::load(db, scope).matching(filter);
-}
-
 std::vector<int64_t> shareTrackRows(Connection& db, const ShareRecord& s) {
   auto row = shareTargetRow(db, s);
   if (!row) return {};
@@ -267,7 +242,14 @@ void countDownload(Connection& db, const ShareRecord& s, int64_t trackRowId) {
 }
 
 int64_t saveFromShare(Connection& db, const ShareRecord& share, int64_t trackRowId, int64_t saverId, const Scope& to) {
+  // A second save of the same track into the same library answers the first copy.
+  auto sourceUid = db.queryOne<std::string>("SELECT uid FROM tracks WHERE id = ?", trackRowId);
+  if (!sourceUid) domain::notFound("Track not found.");
+  if (auto earlier =
+          db.queryOne<int64_t>("SELECT id FROM tracks WHERE saved_from = ? AND " VAELO_SCOPE_SQL, *sourceUid, to))
+    return *earlier;
   auto id = copyTrack(db, trackRowId, to, CopyIncludes::fromScope(share.scope));
+  db.prepare("UPDATE tracks SET saved_from = ? WHERE id = ?").bind(*sourceUid, id).run();
   std::string uid;
   auto title = trackTitle(db, trackRowId, uid);
   notify(db, share.ownerId,

@@ -83,9 +83,6 @@ std::optional<ShareTarget> shareTarget(Connection& db, const std::string& type, 
 std::optional<int64_t> shareTargetRow(Connection& db, const ShareRecord& share);
 // The tracks the share gives access to (one for a track, the vaelo's tracks in order).
 std::vector<int64_t> shareTrackRows(Connection& db, const ShareRecord& share);
-// The tracks of a vaelo as its owner sees them (manual order, or a smart vaelo's matches); a
-// request that reads several vaelos passes one cache so each library is loaded once.
-std::vector<int64_t> vaeloTrackRows(Connection& db, int64_t vaeloRowId, LibraryCache* cache = nullptr);
 // The row of the track with that uid when the share reaches it; NotFound otherwise.
 int64_t requireTrackInShare(Connection& db, const ShareRecord& share, std::string_view trackUid);
 std::optional<int64_t> trackRowByUid(Connection& db, std::string_view uid);

@@ -295,6 +295,10 @@ CREATE TABLE idempotent_answers (
 );
 CREATE INDEX idempotent_answers_age ON idempotent_answers(created_at);
 )SQL"},
+      {109, "shared tracks saved once per library", R"SQL(
+ALTER TABLE tracks ADD COLUMN saved_from TEXT;
+CREATE INDEX tracks_saved_from ON tracks(saved_from) WHERE saved_from IS NOT NULL;
+)SQL"},
   };
 }
 

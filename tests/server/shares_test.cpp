@@ -64,6 +64,16 @@ TEST_F(SharesTest, MemberShareReachesOnlyTheRecipientWithFollowUpAndSave) {
   EXPECT_EQ(copy["credits"].size(), 1u);
   EXPECT_TRUE(copy["splits"].empty());
   EXPECT_EQ(bob->get("/api/tracks/" + copy["id"].get<std::string>()).status, 200);
+  // Saving again answers the same copy: one track in the library, one "save" for the owner.
+  EXPECT_EQ(bob->post("/api/tracks/" + track + "/save").body["track"]["id"], copy["id"]);
+  EXPECT_EQ(bob->post("/api/share/" + s["slug"].get<std::string>() + "/save/" + track).body["track"]["id"], copy["id"]);
+  int copies = 0, saves = 0;
+  const auto library = bob->get("/api/tracks"), notifications = alice->get("/api/notifications");
+  for (const auto& t : library.body["tracks"]) copies += t["title"] == "Night Drive";
+  for (const auto& n : notifications.body["notifications"])
+    saves += n["type"] == "save" && n["title"].get<std::string>().find("Night Drive") != std::string::npos;
+  EXPECT_EQ(copies, 1);
+  EXPECT_EQ(saves, 1);
   // Others can't save what wasn't shared with them; stream-only shares can't be saved.
   EXPECT_EQ(carol->post("/api/tracks/" + track + "/save").status, 404);
   share(*alice, {{"targetId", track}, {"toUsername", "carol"}});
