@@ -34,20 +34,6 @@ constexpr int kThreadLimit = 1000;  // newest messages sent with a conversation
 
 // --- reading ------------------------------------------------------------------------------
 
-std::string snippet(const std::string& text, size_t max = 120) {
-  if (text.size() <= max) return text;
-  size_t cut = max;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // keep UTF-8 whole
-  return text.substr(0, cut) + "…";
-}
-
-std::string attachmentLine(const std::string& kind) {
-  if (kind == "song") return "Sent a song";
-  if (kind == "vaelo") return "Sent a vaelo";
-  if (kind == "image") return "Sent an image";
-  return "Sent a file";
-}
-
 nlohmann::json opt(const std::optional<std::string>& v) { return v ? nlohmann::json(*v) : nlohmann::json(nullptr); }
 
 struct Viewer {

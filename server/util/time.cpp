@@ -19,12 +19,10 @@ std::string isoFromUnix(int64_t seconds) {
   return buf;
 }
 
-std::optional<int64_t> unixFromIso(std::string_view iso) {
-  int y, mo, d, h, mi, sec;
-  char tail = 0;
-  std::string text(iso.substr(0, 40));
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &sec, &tail) < 6)
-    return std::nullopt;
+namespace {
+
+// Seconds since the epoch of a UTC calendar time given field by field.
+int64_t unixFromFields(int y, int mo, int d, int h, int mi, int sec) {
   std::tm tm{};
   tm.tm_year = y - 1900;
   tm.tm_mon = mo - 1;
@@ -33,6 +31,17 @@ std::optional<int64_t> unixFromIso(std::string_view iso) {
   tm.tm_min = mi;
   tm.tm_sec = sec;
   return static_cast<int64_t>(timegm(&tm));
+}
+
+}  // namespace
+
+std::optional<int64_t> unixFromIso(std::string_view iso) {
+  int y, mo, d, h, mi, sec;
+  char tail = 0;
+  std::string text(iso.substr(0, 40));
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &sec, &tail) < 6)
+    return std::nullopt;
+  return unixFromFields(y, mo, d, h, mi, sec);
 }
 
 std::string nowIso() {
@@ -94,14 +103,7 @@ std::optional<std::string> canonicalIso(std::string_view text) {
   }
   if (at != text.size()) return std::nullopt;
   if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  auto t = timegm(&tm) - offset;
+  auto t = unixFromFields(y, mo, d, h, mi, s) - offset;
   auto base = isoFromUnix(t);  // "YYYY-MM-DDTHH:MM:SS.000Z"
   char frac[16];
   std::snprintf(frac, sizeof frac, ".%03dZ", ms % 1000);
