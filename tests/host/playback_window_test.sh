@@ -113,19 +113,23 @@ until_true "next from the system" "$TITLE === 'Two'"
 
 HOST="window.vaeloHost.invoke"
 native() { run "$HOST('$1').then((v) => arguments[0](String(v)), (e) => arguments[0]('error ' + e))"; }
+# Whether the native player's position passes $1 seconds within $2 tenths of a second.
+native_passes() {
+  local p
+  for _ in $(seq "$2"); do
+    p=$(native atmos_position)
+    [[ $p =~ ^[0-9.]+$ ]] && awk "BEGIN{exit !($p > $1)}" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 echo "-- Dolby Atmos turned on while a track plays: the native player takes over, plays and ends once"
 double_click "$(row Four)"
 until_true "Four plays in the page" "$TITLE === 'Four' && !$AUDIO.paused && $AUDIO.currentTime > 0.3"
 click "$(button 'Dolby Atmos')"
 until_true "the page's element lets go" "!$AUDIO.getAttribute('src')"
-moving=""
-for _ in $(seq 150); do
-  p=$(native atmos_position)
-  [[ $p =~ ^[0-9.]+$ ]] && awk "BEGIN{exit !($p > 1)}" && { moving=$p; break; }
-  sleep 0.1
-done
-[ -n "$moving" ] || fail "the native player did not move (atmos_position: $(native atmos_position), atmos_duration: $(native atmos_duration), title: $(run "arguments[0]($TITLE)"))"
+native_passes 1 150 || fail "the native player did not move (atmos_position: $(native atmos_position), atmos_duration: $(native atmos_duration), title: $(run "arguments[0]($TITLE)"))"
 expect "still on Four" "$(run "arguments[0]($TITLE)")" "Four"
 # The bar measures Four (20 s), the master is 12 s: three steps of 5 s from the keyboard
 # send the master past its end. Its end moves the player on to One (in the page: One has no
@@ -147,13 +151,7 @@ MASTER=$(api "http://127.0.0.1:$SERVICE_PORT/api/tracks/$FOUR" |
 [ -n "$MASTER" ] || fail "Four has no Atmos master"
 case $MASTER in /*) MASTER=$SERVICE$MASTER ;; esac
 expect "load" "$(run "$HOST('atmos_stop').then(() => $HOST('atmos_load', { url: '$MASTER', position: 4, volume: 0.5, autoplay: true })).then(() => arguments[0]('loaded'), (e) => arguments[0]('error ' + e))")" "loaded"
-moving=""
-for _ in $(seq 100); do
-  p=$(native atmos_position)
-  [[ $p =~ ^[0-9.]+$ ]] && awk "BEGIN{exit !($p > 4.5)}" && { moving=$p; break; }
-  sleep 0.1
-done
-[ -n "$moving" ] || fail "the native player did not move past its start (atmos_position: $(native atmos_position))"
+native_passes 4.5 100 || fail "the native player did not move past its start (atmos_position: $(native atmos_position))"
 expect "the master's length" "$(native atmos_duration)" "12"
 for _ in $(seq 150); do [ "$(native atmos_position)" = "12" ] && break; sleep 0.1; done
 expect "at its end" "$(native atmos_position)" "12"
