@@ -1,7 +1,7 @@
 // What the library bench measures inside the page, the same in Chromium (Playwright) and in
 // the real window (WebDriver): the in-app navigation back to "/library" until the first rows
-// show, and keystrokes in the search field until the field's next frame and until the frame
-// in which the list shows that query's answer.
+// show, and keystrokes in the search field: the page's work until the list holds the query's
+// answer, and the wait until the frame that shows it.
 
 export const KEYSTROKES = 40
 const QUERIES = ['n', 'ni', 'nig', 'nigh', 'night', 'night ', 'night d', 'night dr', 'night dri', 'night dr', 'night d', 'night', 'nig', 'n', '', 'c', 'ca', 'caf', 'café', 'caf', 'ca', 'c', '']
@@ -26,11 +26,19 @@ export function firstRowsIn() {
   })
 }
 
-/** `count` keystrokes through `expected`, each timed until the field's and the list's frame. */
+/**
+ * `count` keystrokes through `expected`. Each is timed three ways: `work`, from setting the
+ * field until the list holds that query's answer with style and layout done (filter + sort +
+ * render: the part of a frame this page spends); `list`, until the frame after that (adds the
+ * wait for the display's next frame, up to 16.7 ms at 60 Hz whatever the page does, and paint);
+ * and `field`, until the frame after the field alone changed (that wait with nothing to do).
+ */
 export async function keystrokesIn({ count, expected }) {
   const input = document.querySelector('input[aria-label="Search"]')
   const set = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set
   const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)))
+  // A task of its own, without waiting for a frame.
+  const task = () => new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = () => r(); c.port2.postMessage(0) })
   const shows = ({ query, count }) => {
     const grid = document.querySelector('[role="grid"][aria-label="Tracks"]')
     if (count === 0) return !grid && document.body.textContent.includes('No tracks match those filters.')
@@ -39,22 +47,40 @@ export async function keystrokesIn({ count, expected }) {
     const rows = [...grid.querySelectorAll('[data-testid="track-row"]')]
     return rows.length > 0 && rows.every((row) => row.querySelector('a').parentElement.textContent.toLowerCase().includes(q))
   }
-  const field = []
+  const type = (query) => {
+    set.call(input, query)
+    input.dispatchEvent(new Event('input', { bubbles: true }))
+  }
+  const work = []
+  const queries = []
   const list = []
+  const field = []
   for (let i = 0; i < count; i++) {
     const want = expected[i % expected.length]
-    const start = performance.now()
-    set.call(input, want.query)
-    input.dispatchEvent(new Event('input', { bubbles: true }))
     await frame()
-    field.push(performance.now() - start)
+    const start = performance.now()
+    type(want.query)
+    // The page answers an input in the same task or in a microtask after it.
+    await Promise.resolve()
     while (!shows(want)) {
       if (performance.now() - start > 10_000) throw new Error(`the list never showed "${want.query}"`)
-      await frame()
+      await task()
     }
+    document.documentElement.getBoundingClientRect()
+    work.push(performance.now() - start)
+    queries.push(want.query)
+    await frame()
     list.push(performance.now() - start)
   }
-  return { field, list }
+  // The same wait with nothing for the list to do: the field's own value typed again.
+  for (let i = 0; i < count; i++) {
+    await frame()
+    const start = performance.now()
+    type(input.value)
+    await frame()
+    field.push(performance.now() - start)
+  }
+  return { work, queries, list, field }
 }
 
 /** A WebDriver asynchronous script calling `fn` (one of the above) with `args[0]`. */
@@ -66,6 +92,9 @@ const sorted = (list) => [...list].sort((a, b) => a - b)
 const median = (list) => sorted(list)[Math.floor(list.length / 2)]
 const p95 = (list) => sorted(list)[Math.min(list.length - 1, Math.floor(list.length * 0.95))]
 const ms = (v) => `${v.toFixed(1)} ms`
+const slowest = ({ work, queries }) =>
+  work.map((t, i) => [t, i]).sort((a, b) => b[0] - a[0]).slice(0, 3)
+    .map(([t, i]) => `"${queries[i - 1] ?? ''}" → "${queries[i]}" ${ms(t)}`).join(', ')
 const FIRST_ROWS_GOAL = { 10_000: 200, 50_000: 500 }
 
 /**
@@ -74,11 +103,12 @@ const FIRST_ROWS_GOAL = { 10_000: 200, 50_000: 500 }
  */
 export function printFigures(where, n, { firstRows, rows, keystrokes, memory }) {
   const goal = FIRST_ROWS_GOAL[n]
-  const listP95 = p95(keystrokes.list)
+  const workP95 = p95(keystrokes.work)
   console.log(
     `library ${n.toLocaleString('en-US')} tracks, ${where}: first rows ${ms(firstRows)} (goal ≤ ${goal} ms, ratio ${(firstRows / goal).toFixed(2)}); ` +
-      `keystroke to list shown p95 ${ms(listP95)}, median ${ms(median(keystrokes.list))} (goal ≤ 16 ms at 50,000, ratio ${(listP95 / 16).toFixed(2)}); ` +
-      `keystroke to field shown p95 ${ms(p95(keystrokes.field))}; rendered rows ${rows} (goal ≤ 80); ` +
-      `${memory.label} ${(memory.bytes / 1048576).toFixed(1)} MB (goal ≤ 40 MB at 50,000)`,
+      `keystroke filter + sort + render p95 ${ms(workP95)}, median ${ms(median(keystrokes.work))} (goal ≤ 16 ms at 50,000, ratio ${(workP95 / 16).toFixed(2)}); ` +
+      `to the next frame p95 ${ms(p95(keystrokes.list))}, median ${ms(median(keystrokes.list))}, against a frame with nothing to do p95 ${ms(p95(keystrokes.field))}, median ${ms(median(keystrokes.field))}; rendered rows ${rows} (goal ≤ 80); ` +
+      `${memory.label} ${(memory.bytes / 1048576).toFixed(1)} MB (goal ≤ 40 MB at 50,000); ` +
+      `slowest keystrokes ${slowest(keystrokes)}`,
   )
 }
