@@ -72,6 +72,7 @@ describe('countOf', () => {
     [1, 'track', undefined, '1 track'],
     [2, 'member', undefined, '2 members'],
     [1, 'thing', 'things', '1 thing'],
+    [50000, 'track', undefined, '50,000 tracks'],
   ])('%i %s', (n, one, many, text) => {
     expect(countOf(n, one, many)).toBe(text)
   })

@@ -45,6 +45,9 @@ export function formatDate(value: string | null | undefined, now: Date = new Dat
 }
 
 /** "1 track", "0 tracks", "2 tracks": a count with its noun, singular at one. */
+// Grouped as the rest of the interface writes numbers: "50,000 tracks", not "50000 tracks".
+const COUNT = new Intl.NumberFormat('en-US')
+
 export function countOf(n: number, one: string, many = `${one}s`): string {
-  return `${n} ${n === 1 ? one : many}`
+  return `${COUNT.format(n)} ${n === 1 ? one : many}`
 }
