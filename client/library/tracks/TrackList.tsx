@@ -170,10 +170,10 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
           </div>
         ) : (
           <>
-            {tags.slice(0, 3).map((id) => {
+            {tags.slice(0, 3).map((id, k) => {
               const tag = p.tagsById.get(id)
               return (
-                <span key={id} className="inline-flex h-5 shrink-0 items-center gap-1 rounded-full border border-line px-1.5 text-[11px] text-ink-2">
+                <span key={k} className="inline-flex h-5 shrink-0 items-center gap-1 rounded-full border border-line px-1.5 text-[11px] text-ink-2">
                   <span className="h-1.5 w-1.5 rounded-full" style={{ backgroundColor: tag?.color ?? 'var(--color-ink-3)' }} />
                   <span className="max-w-[80px] truncate">{tag?.name ?? 'tag'}</span>
                 </span>
@@ -209,9 +209,16 @@ const OVERSCAN = 3
  * and changing the number of rows (a keystroke in the search field) cost nothing beyond the
  * render itself.
  */
-function useRowWindow(scroller: HTMLElement | null, body: React.RefObject<HTMLDivElement | null>, count: number): { start: number; end: number } {
-  const [view, setView] = useState({ first: 0, last: Math.ceil((typeof window === 'undefined' ? 900 : window.innerHeight) / ROW_HEIGHT) })
+// The window of the list mounted last: a list mounted again in the same place (the library's
+// list coming back after "No tracks match", a page opened again) draws the rows it keeps in
+// its first render instead of drawing a guess and then again.
+let lastView = { first: 0, last: Math.ceil((typeof window === 'undefined' ? 900 : window.innerHeight) / ROW_HEIGHT) }
+
+function useRowWindow(body: React.RefObject<HTMLDivElement | null>, count: number): { start: number; end: number } {
+  const [view, setView] = useState(lastView)
+  lastView = view
   useLayoutEffect(() => {
+    const scroller = scrollParent(body.current)
     const read = () => {
       const list = body.current
       if (!list) return
@@ -235,7 +242,7 @@ function useRowWindow(scroller: HTMLElement | null, body: React.RefObject<HTMLDi
       window.removeEventListener('resize', read)
       observer.disconnect()
     }
-  }, [scroller, body])
+  }, [body])
   const start = Math.min(Math.max(0, view.first - OVERSCAN), count)
   const end = Math.min(count, view.last + OVERSCAN)
   return { start, end }
@@ -260,12 +267,9 @@ const NO_CONTEXT: RowContext = {}
 // being worked out, a selection change elsewhere) leaves the rows alone.
 export const TrackList = memo(function TrackList({ tracks, tagsById, preset, notation, sort, onSort, selection, context = NO_CONTEXT, onReorder }: TrackListProps) {
   const body = useRef<HTMLDivElement>(null)
-  const [scroller, setScroller] = useState<HTMLElement | null>(null)
   const [dropAt, setDropAt] = useState<number | null>(null)
 
-  useLayoutEffect(() => setScroller(scrollParent(body.current)), [])
-
-  const rows = useRowWindow(scroller, body, tracks.length)
+  const rows = useRowWindow(body, tracks.length)
 
   const selected = selection?.selection.ids ?? EMPTY_SELECTION.ids
   // The shown ids are read only when a row is chosen, not built on every keystroke.
