@@ -43,7 +43,8 @@ export async function keystrokesIn({ count, expected }) {
   const task = () => new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = () => r(); c.port2.postMessage(0) })
   const shows = ({ query, count }) => {
     const grid = document.querySelector('[role="grid"][aria-label="Tracks"]')
-    if (count === 0) return !grid && document.body.textContent.includes('No tracks match those filters.')
+    // The page may keep the list's rows out of sight while nothing matches.
+    if (count === 0) return !grid?.checkVisibility() && document.body.textContent.includes('No tracks match those filters.')
     if (grid?.getAttribute('aria-rowcount') !== String(count)) return false
     const q = query.trim().toLowerCase()
     const rows = [...grid.querySelectorAll('[data-testid="track-row"]')]
