@@ -55,17 +55,34 @@ function prepared<T extends ShownTrack>(tracks: readonly T[], sort: TrackSort | 
 
 function searchText(entry: Prepared<ShownTrack>): { joined: string; starts: Int32Array } {
   if (!entry.starts) {
-    const n = entry.sorted.length
-    const parts = new Array<string>(n + 1)
+    const sorted = entry.sorted
+    const n = sorted.length
+    // The titles and names as they are, joined and lower-cased once: a new string per track
+    // would leave tens of megabytes behind for the collector at 50,000 tracks.
+    const parts = new Array<string>(4 * n)
     const starts = new Int32Array(n + 1)
     for (let i = 0; i < n; i++) {
-      const t = entry.sorted[i]
-      const text = `${(t.title ?? '').toLowerCase()}${BETWEEN}${(t.artistName ?? '').toLowerCase()}`
-      parts[i] = text
-      starts[i + 1] = starts[i] + text.length + 1
+      const title = sorted[i].title ?? ''
+      const artist = sorted[i].artistName ?? ''
+      parts[4 * i] = title
+      parts[4 * i + 1] = BETWEEN
+      parts[4 * i + 2] = artist
+      parts[4 * i + 3] = AFTER
+      starts[i + 1] = starts[i] + title.length + artist.length + 2
     }
-    parts[n] = ''
-    entry.joined = parts.join(AFTER)
+    const raw = parts.join('')
+    let joined = raw.toLowerCase()
+    // A few characters change length when lower-cased ("İ" becomes two): then each text is
+    // lower-cased on its own, and the positions follow.
+    if (joined.length !== raw.length) {
+      for (let i = 0; i < n; i++) {
+        parts[4 * i] = parts[4 * i].toLowerCase()
+        parts[4 * i + 2] = parts[4 * i + 2].toLowerCase()
+        starts[i + 1] = starts[i] + parts[4 * i].length + parts[4 * i + 2].length + 2
+      }
+      joined = parts.join('')
+    }
+    entry.joined = joined
     entry.starts = starts
   }
   return { joined: entry.joined, starts: entry.starts }
