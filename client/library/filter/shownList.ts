@@ -88,10 +88,14 @@ function searchText(entry: Prepared<ShownTrack>): { joined: string; starts: Int3
   return { joined: entry.joined, starts: entry.starts }
 }
 
-/** The position of the track whose text holds `at` in the joined text. */
+/** The position of the track whose text holds `at` in the joined text, `from` or later. */
 function trackAt(starts: Int32Array, at: number, from: number): number {
+  const last = starts.length - 2
+  // The next match is most often a few tracks on: step there, and bisect only a long way.
   let lo = from
-  let hi = starts.length - 2
+  for (let k = 0; k < 8 && lo < last && starts[lo + 1] <= at; k++) lo++
+  if (lo === last || starts[lo + 1] > at) return lo
+  let hi = last
   while (lo < hi) {
     const mid = (lo + hi + 1) >> 1
     if (starts[mid] <= at) lo = mid
@@ -154,11 +158,11 @@ export function createShownList<T extends ShownTrack>() {
     let within: Int32Array | null = null
     for (const a of answers) if (query.includes(a.query) && (!within || a.matched.length < within.length)) within = a.matched
     if (!query) {
-      if (within) for (const i of within) add(i)
+      if (within) for (let k = 0; k < within.length; k++) add(within[k])
       else for (let i = 0; i < sorted.length; i++) add(i)
     } else if (query.includes(BETWEEN) || query.includes(AFTER)) {
       const visit = (i: number) => matchesApart(sorted[i], query) && add(i)
-      if (within) for (const i of within) visit(i)
+      if (within) for (let k = 0; k < within.length; k++) visit(within[k])
       else for (let i = 0; i < sorted.length; i++) visit(i)
     } else {
       const { joined, starts } = searchText(entry)
@@ -166,7 +170,8 @@ export function createShownList<T extends ShownTrack>() {
         // The next match at or after a candidate's text says whether it matches, and passes
         // over every candidate before it.
         let at = -1
-        for (const i of within) {
+        for (let k = 0; k < within.length; k++) {
+          const i = within[k]
           if (at < starts[i]) {
             at = joined.indexOf(query, starts[i])
             if (at < 0) break
