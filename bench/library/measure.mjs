@@ -29,7 +29,9 @@ export function firstRowsIn() {
 /**
  * `count` keystrokes through `expected`. Each is timed three ways: `work`, from setting the
  * field until the list holds that query's answer with style and layout done (filter + sort +
- * render: the part of a frame this page spends); `list`, until the frame after that (adds the
+ * render: the part of a frame this page spends), of which `script` is the part until the list
+ * holds it, before the style and layout still pending (scripts, and any style or layout they
+ * force); `list`, until the frame after that (adds the
  * wait for the display's next frame, up to 16.7 ms at 60 Hz whatever the page does, and paint);
  * and `field`, until the frame after the field alone changed (that wait with nothing to do).
  */
@@ -41,7 +43,8 @@ export async function keystrokesIn({ count, expected }) {
   const task = () => new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = () => r(); c.port2.postMessage(0) })
   const shows = ({ query, count }) => {
     const grid = document.querySelector('[role="grid"][aria-label="Tracks"]')
-    if (count === 0) return !grid && document.body.textContent.includes('No tracks match those filters.')
+    // The page may keep the list's rows out of sight while nothing matches.
+    if (count === 0) return !grid?.checkVisibility() && document.body.textContent.includes('No tracks match those filters.')
     if (grid?.getAttribute('aria-rowcount') !== String(count)) return false
     const q = query.trim().toLowerCase()
     const rows = [...grid.querySelectorAll('[data-testid="track-row"]')]
@@ -52,6 +55,7 @@ export async function keystrokesIn({ count, expected }) {
     input.dispatchEvent(new Event('input', { bubbles: true }))
   }
   const work = []
+  const script = []
   const queries = []
   const list = []
   const field = []
@@ -66,6 +70,7 @@ export async function keystrokesIn({ count, expected }) {
       if (performance.now() - start > 10_000) throw new Error(`the list never showed "${want.query}"`)
       await task()
     }
+    script.push(performance.now() - start)
     document.documentElement.getBoundingClientRect()
     work.push(performance.now() - start)
     queries.push(want.query)
@@ -80,7 +85,7 @@ export async function keystrokesIn({ count, expected }) {
     await frame()
     field.push(performance.now() - start)
   }
-  return { work, queries, list, field }
+  return { work, script, queries, list, field }
 }
 
 /** A WebDriver asynchronous script calling `fn` (one of the above) with `args[0]`. */
@@ -92,9 +97,9 @@ const sorted = (list) => [...list].sort((a, b) => a - b)
 const median = (list) => sorted(list)[Math.floor(list.length / 2)]
 const p95 = (list) => sorted(list)[Math.min(list.length - 1, Math.floor(list.length * 0.95))]
 const ms = (v) => `${v.toFixed(1)} ms`
-const slowest = ({ work, queries }) =>
+const slowest = ({ work, script, queries }) =>
   work.map((t, i) => [t, i]).sort((a, b) => b[0] - a[0]).slice(0, 3)
-    .map(([t, i]) => `"${queries[i - 1] ?? ''}" → "${queries[i]}" ${ms(t)}`).join(', ')
+    .map(([t, i]) => `"${queries[i - 1] ?? ''}" → "${queries[i]}" ${ms(t)} (script ${ms(script[i])})`).join(', ')
 const FIRST_ROWS_GOAL = { 10_000: 200, 50_000: 500 }
 
 /**
@@ -106,7 +111,8 @@ export function printFigures(where, n, { firstRows, rows, keystrokes, memory }) 
   const workP95 = p95(keystrokes.work)
   console.log(
     `library ${n.toLocaleString('en-US')} tracks, ${where}: first rows ${ms(firstRows)} (goal ≤ ${goal} ms, ratio ${(firstRows / goal).toFixed(2)}); ` +
-      `keystroke filter + sort + render p95 ${ms(workP95)}, median ${ms(median(keystrokes.work))} (goal ≤ 16 ms at 50,000, ratio ${(workP95 / 16).toFixed(2)}); ` +
+      `keystroke filter + sort + render p95 ${ms(workP95)}, median ${ms(median(keystrokes.work))} (goal ≤ 16 ms at 50,000, ratio ${(workP95 / 16).toFixed(2)}), ` +
+      `of which script p95 ${ms(p95(keystrokes.script))}, style and layout after it p95 ${ms(p95(keystrokes.work.map((t, i) => t - keystrokes.script[i])))}; ` +
       `to the next frame p95 ${ms(p95(keystrokes.list))}, median ${ms(median(keystrokes.list))}, against a frame with nothing to do p95 ${ms(p95(keystrokes.field))}, median ${ms(median(keystrokes.field))}; rendered rows ${rows} (goal ≤ 80); ` +
       `${memory.label} ${(memory.bytes / 1048576).toFixed(1)} MB (goal ≤ 40 MB at 50,000); ` +
       `slowest keystrokes ${slowest(keystrokes)}`,

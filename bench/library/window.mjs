@@ -3,7 +3,8 @@
 // VAELO_BUILD_DIR, else a fresh build of this checkout, as the window scripts do with
 // VAELO_E2E_DIST), signed in as the bench member, against a stand-in service on the service
 // origin compiled into the interface that lists a synthetic library. Figures as in Chromium;
-// the memory figure is the growth of the web process's resident memory. The run script holds
+// the memory figure is the growth of the web process's resident memory, measured once the
+// window has written the loaded library to its cache snapshot. The run script holds
 // the service origin's port under the window tests' lock.
 import { createServer } from 'node:http'
 import { readFileSync, readdirSync } from 'node:fs'
@@ -68,6 +69,30 @@ async function waitFor(run, check, failure, ms = 120_000) {
   }
 }
 
+/**
+ * In the page: whether the window's cache snapshot holds the library loaded since `since`.
+ * The snapshot is written about a second after the library arrives; at 50,000 tracks that
+ * write alone raises the web process's memory by tens of megabytes for a while, so the
+ * measurement starts after it rather than wherever it happens to fall.
+ */
+function snapshotWrittenIn(since) {
+  return new Promise((done) => {
+    const read = () => {
+      const open = indexedDB.open('vaelo-desktop-cache')
+      open.onerror = () => done(false)
+      open.onsuccess = () => {
+        const db = open.result
+        if (!db.objectStoreNames.contains('entries')) return db.close(), done(false)
+        const get = db.transaction('entries', 'readonly').objectStore('entries').get('["tracks"]')
+        get.onsuccess = () => (db.close(), done(Boolean(get.result && get.result.updatedAt >= since)))
+        get.onerror = () => (db.close(), done(false))
+      }
+    }
+    // Opening a database that does not exist would create it empty, under the page's version.
+    indexedDB.databases().then((list) => (list.some((d) => d.name === 'vaelo-desktop-cache') ? read() : done(false)), () => done(false))
+  })
+}
+
 const pages = await serveFiles(interfaceDir(work))
 const origin = `http://localhost:${pages.address().port}`
 const driver = await startDriver(windowEnv(work, { NO_AT_BRIDGE: '1' }))
@@ -95,6 +120,7 @@ try {
     tracksAnswer = JSON.stringify({ tracks: data })
     // A fresh load of the interface per size, so the library comes from the service anew.
     // A load now and then stays on "Loading your library…" in this window; a new load mends it.
+    const loaded = Date.now()
     for (let attempt = 1; ; attempt++) {
       await go(`${origin}/?tracks=${n}&load=${attempt}#/library`)
       try {
@@ -108,6 +134,14 @@ try {
       `arguments[0]([...document.querySelectorAll('[role="dialog"], dialog[open]')].find((d) => d.getClientRects().length > 0 && getComputedStyle(d).visibility !== 'hidden')?.textContent ?? null)`,
     )
     if (dialog !== null) throw new Error(`a dialog covers the library page: ${dialog.slice(0, 80)}`)
+    const settled = Date.now() + 15_000
+    while (!(await inPage(snapshotWrittenIn, loaded))) {
+      if (Date.now() > settled) {
+        console.log(`library ${n.toLocaleString('en-US')} tracks, real window: the cache snapshot was not written within 15 s; measuring anyway`)
+        break
+      }
+      await sleep(250)
+    }
     await run(`window.location.hash = '/overview'; arguments[0]()`)
     await waitFor(run, `!document.querySelector('[data-testid="track-row"]')`, 'the window never left the library')
     await sleep(500)

@@ -2,7 +2,7 @@ import { cx } from './cx'
 
 const NEUTRAL = ['#26262c', '#1c1c21', '#2f2f37', '#161519']
 
-/** A cover: the image when there is one, else the four placeholder colours as a 2×2 grid. */
+/** A cover: the image when there is one, else the four placeholder colours as 2×2 quarters. */
 export function Artwork({
   colors,
   url,
@@ -25,14 +25,18 @@ export function Artwork({
       </span>
     )
   }
-  return (
-    <span className={cx('grid shrink-0 grid-cols-2 grid-rows-2 overflow-hidden', rounded, className)} style={style} aria-hidden="true">
-      {c.slice(0, 4).map((color, i) => (
-        <span key={i} style={{ background: color }} />
-      ))}
-    </span>
-  )
+  // One element painting the four quarters (a list draws dozens of covers at once); a colour
+  // that is not a plain colour value paints as the neutral one.
+  const quarters = QUARTERS.map((at, i) => {
+    const color = COLOR.test(c[i]) ? c[i] : NEUTRAL[i]
+    return `linear-gradient(${color}, ${color}) ${at} / 50% 50% no-repeat`
+  }).join(', ')
+  return <span className={cx('block shrink-0 overflow-hidden', rounded, className)} style={{ ...style, background: quarters }} aria-hidden="true" />
 }
+
+// Top left, top right, bottom left, bottom right.
+const QUARTERS = ['0 0', '100% 0', '0 100%', '100% 100%']
+const COLOR = /^(#[0-9a-f]{3,8}|[a-z]+|(rgb|hsl|hwb|lab|lch|oklab|oklch)a?\([\d\s.,%/+-]*\))$/i
 
 /** The single-swatch form: a 135° gradient from the first to the fourth colour. */
 export function swatchGradient(colors?: readonly string[] | null): string {

@@ -78,8 +78,17 @@ describe('library page', () => {
     const { page, context } = await openAt(m.key, '/library')
     await poll(() => rowIds(page).then((ids) => ids.length)).toBe(5)
 
+    // Nothing matches: the empty state alone shows, and the list's rows are neither seen nor
+    // reached from the keyboard; the next query that matches shows its own rows.
+    await page.getByLabel('Search').fill('no such track')
+    await poll(() => page.getByText('No tracks match those filters.').isVisible()).toBe(true)
+    expect(await page.getByRole('grid', { name: 'Tracks' }).isVisible()).toBe(false)
+    expect(await page.getByRole('button', { name: 'More' }).count()).toBe(0)
+    await page.getByLabel('Search').press('Tab')
+    expect(await page.evaluate(() => Boolean(document.activeElement?.closest('[role="grid"][aria-label="Tracks"]')))).toBe(false)
     await page.getByLabel('Search').fill('CAFÉ')
     await poll(() => rowIds(page).then((ids) => ids.length)).toBe(4)
+    expect(await page.getByRole('grid', { name: 'Tracks' }).isVisible()).toBe(true)
     await page.getByRole('button', { name: /^Filters/ }).click()
     await page.getByRole('button', { name: 'House' }).click()
     await page.getByRole('button', { name: 'Techno' }).click()

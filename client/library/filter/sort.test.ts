@@ -115,6 +115,15 @@ describe('the shown list', () => {
     expect(ids(shown(one, { query: 'drive' }, null))).toEqual(['a'])
   })
 
+  it('finds every track after a title that grows when lower-cased', () => {
+    const shown = createShownList<T>()
+    const list = [track('a', { title: 'İstanbul' }), track('b', { title: 'Night İİ', artistName: 'İlk' }), track('c', { title: 'Night', artistName: 'ΟΔΟΣ' }), track('d', { title: 'Nights' })]
+    for (const query of ['night', 'nights', 'i̇lk', 'οδος', 'l', 'ul']) {
+      const expected = list.filter((t) => matchesFilter(t, { query }))
+      expect(ids(shown(list, { query }, null)), query).toEqual(ids(expected))
+    }
+  })
+
   it('without a sort it is the library order', () => {
     const shown = createShownList<T>()
     expect(ids(shown(library, { bpmMin: 130 }, null))).toEqual(ids(library.filter((t) => (t.analysis?.bpm ?? -1) >= 130)))

@@ -1,4 +1,4 @@
-import { memo, useCallback, useEffect, useMemo, useState } from 'react'
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react'
 import { LayoutGrid, List, Play, Shuffle } from 'lucide-react'
 import { useQuery } from '@tanstack/react-query'
 import { queries, runApiMutation, NEUTRAL_ARTWORK, type Track, type Vaelo } from '../../service'
@@ -27,6 +27,15 @@ import { TrackList, TrackPlaceholders } from './TrackList'
 import { playAll, shufflePlay } from './play'
 
 const START_SORT: TrackSort = { field: 'addedAt', dir: 'desc' }
+// Elements made once: a keystroke re-renders the page's header, not its icons.
+const PLAY_ICON = <Play size={14} fill="currentColor" />
+const SHUFFLE_ICON = <Shuffle size={14} />
+const VIEWS = [
+  ['list', 'List view', <List size={15} />],
+  ['grid', 'Grid view', <LayoutGrid size={15} />],
+] as const
+// Out of sight and out of layout, with the rows' style and layout kept for when they show again.
+const HIDDEN_LIST: CSSProperties = { contentVisibility: 'hidden' }
 
 // The sections below the list stay as they are while the search field changes the list.
 const SharedWithMe = memo(function SharedWithMe() {
@@ -106,13 +115,19 @@ export function LibraryPage() {
   const onSort = useCallback((field: TrackSortField) => setSort((s) => nextLibrarySort(s, field)), [])
   const selectionControl = useMemo(() => ({ selection, setSelection }), [selection])
 
-  // The search texts are ready before the first keystroke, built while the page is idle.
+  // The search text is ready before the first keystroke: built in the task after the frame
+  // that shows the list, not when the browser next idles (a page still settling may not idle
+  // for a second, and a key pressed meanwhile would pay for it).
   useEffect(() => {
     if (tracks.length === 0) return
-    const run = () => prepareShownList(tracks, sort)
-    if (typeof requestIdleCallback !== 'function') return void setTimeout(run, 0)
-    const id = requestIdleCallback(run, { timeout: 1000 })
-    return () => cancelIdleCallback(id)
+    let timer = 0
+    const frame = requestAnimationFrame(() => {
+      timer = window.setTimeout(() => prepareShownList(tracks, sort), 0)
+    })
+    return () => {
+      cancelAnimationFrame(frame)
+      clearTimeout(timer)
+    }
   }, [tracks, sort])
 
   // Tracks deleted elsewhere leave the selection.
@@ -132,6 +147,11 @@ export function LibraryPage() {
   }
 
   const active = isFilterActive(filter)
+  // The list shown last, kept while a filter matches nothing; an empty library keeps none.
+  const lastListed = useRef<readonly Track[]>(shown)
+  if (shown.length > 0 || !active) lastListed.current = shown
+  const listed = lastListed.current
+  const listHidden = shown.length === 0
   return (
     <div>
       <div className="mb-6 flex flex-wrap items-end justify-between gap-4">
@@ -141,21 +161,16 @@ export function LibraryPage() {
         </div>
         <div className="flex items-center gap-2">
           <Button variant="primary" disabled={shown.length === 0} onClick={() => playAll(shown)}>
-            <Play size={14} fill="currentColor" /> Play
+            {PLAY_ICON} Play
           </Button>
           <Button disabled={shown.length === 0} onClick={() => shufflePlay(shown)}>
-            <Shuffle size={14} /> Shuffle
+            {SHUFFLE_ICON} Shuffle
           </Button>
           {preset.clearanceMeta && <ExportMenu tracks={shown} name="catalog" />}
           <div role="group" aria-label="View" className="flex rounded-lg border border-line p-0.5">
-            {(
-              [
-                ['list', 'List view', List],
-                ['grid', 'Grid view', LayoutGrid],
-              ] as const
-            ).map(([v, label, Icon]) => (
+            {VIEWS.map(([v, label, icon]) => (
               <button key={v} type="button" aria-label={label} aria-pressed={view === v} onClick={() => setView(v)} className={cx('flex h-8 w-8 items-center justify-center rounded-md', view === v ? 'bg-hover text-ink' : 'text-ink-3')}>
-                <Icon size={15} />
+                {icon}
               </button>
             ))}
           </div>
@@ -166,28 +181,39 @@ export function LibraryPage() {
         <LoadFailure error={failed.error} onRetry={failed.retry} />
       ) : loading ? (
         <TrackPlaceholders />
-      ) : shown.length === 0 ? (
-        active ? (
-          <EmptyState title="No tracks match those filters." text="Try removing a tag or clearing the search." />
-        ) : (
-          <EmptyState title="Your library is empty.">
-            <Button variant="primary" onClick={() => uploadDialog.openUpload()}>
-              Upload audio
-            </Button>
-          </EmptyState>
-        )
-      ) : view === 'grid' ? (
-        <TrackGrid tracks={shown} />
       ) : (
-        <TrackList
-          tracks={shown}
-          tagsById={tagsById}
-          preset={preset}
-          notation={notation}
-          sort={sort}
-          onSort={onSort}
-          selection={selectionControl}
-        />
+        <>
+          {view === 'list' && listed.length > 0 && (
+            // While no track matches, the list keeps its rows out of sight (not drawn, not
+            // reachable), so the next query that matches updates them in place instead of
+            // building the list again.
+            <div style={listHidden ? HIDDEN_LIST : undefined} aria-hidden={listHidden || undefined}>
+              <TrackList
+                tracks={listed}
+                hidden={listHidden}
+                tagsById={tagsById}
+                preset={preset}
+                notation={notation}
+                sort={sort}
+                onSort={onSort}
+                selection={selectionControl}
+              />
+            </div>
+          )}
+          {shown.length === 0 ? (
+            active ? (
+              <EmptyState title="No tracks match those filters." text="Try removing a tag or clearing the search." />
+            ) : (
+              <EmptyState title="Your library is empty.">
+                <Button variant="primary" onClick={() => uploadDialog.openUpload()}>
+                  Upload audio
+                </Button>
+              </EmptyState>
+            )
+          ) : (
+            view === 'grid' && <TrackGrid tracks={shown} />
+          )}
+        </>
       )}
       <Collections vaelos={vaelos} />
       <SharedWithMe />

@@ -1,5 +1,5 @@
 import { useState } from 'react'
-import { ChevronLeft, MoreHorizontal } from 'lucide-react'
+import { ChevronLeft } from 'lucide-react'
 import { getMediaHooks, type Track, type Vaelo } from '../../service'
 import { MenuItem, MenuSeparator } from '../../kit/Menu'
 import { shareDialog, trackEditDialog } from '../../kit/openStore'
@@ -39,8 +39,13 @@ function OfflineItem({ track, close }: { track: Track; close: () => void }) {
   )
 }
 
-// One element for every row's menu button: React passes over an unchanged element.
-const MORE_ICON = <MoreHorizontal size={16} />
+// One element for every row's menu button: React passes over an unchanged element. The three
+// dots are one path (the same drawing as lucide's), so each row holds one node for them, not four.
+const MORE_ICON = (
+  <svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+    <path d="M11 12a1 1 0 1 0 2 0a1 1 0 1 0 -2 0M18 12a1 1 0 1 0 2 0a1 1 0 1 0 -2 0M4 12a1 1 0 1 0 2 0a1 1 0 1 0 -2 0" />
+  </svg>
+)
 
 export function RowMenu({ track, context }: { track: Track; context: RowContext }) {
   const [sub, setSub] = useState<'add' | 'move' | null>(null)

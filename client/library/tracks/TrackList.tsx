@@ -37,6 +37,8 @@ export interface TrackListProps {
   context?: RowContext
   /** Present when rows may be reordered by dragging: drop before a shown position. */
   onReorder?: (position: number, dragged: string[]) => void
+  /** Kept out of sight by the page: the rows stay as they are and the view is not read. */
+  hidden?: boolean
 }
 
 function columns(preset: WorkflowPreset, selectable: boolean): string {
@@ -62,7 +64,8 @@ function HeaderCell({ label, field, sort, onSort, right }: { label: string; fiel
   )
 }
 
-export function TrackHeader({ preset, sort, onSort, selectable }: { preset: WorkflowPreset; sort: TrackSort | null; onSort?: (f: TrackSortField) => void; selectable: boolean }) {
+// Memoised: a keystroke changes the list under the header, not the header.
+const TrackHeader = memo(function TrackHeader({ preset, sort, onSort, selectable }: { preset: WorkflowPreset; sort: TrackSort | null; onSort?: (f: TrackSortField) => void; selectable: boolean }) {
   return (
     <div className="grid h-9 items-center gap-3 border-b border-line px-3" style={{ gridTemplateColumns: columns(preset, selectable) }} role="row">
       {selectable && <span />}
@@ -76,7 +79,7 @@ export function TrackHeader({ preset, sort, onSort, selectable }: { preset: Work
       <span />
     </div>
   )
-}
+})
 
 // The list a row belongs to, for the one row whose waveform shows (hovered or playing): rows
 // take no list of their own, so a keystroke re-renders only the rows whose track or position
@@ -113,6 +116,8 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
   const playing = usePlayer((s) => currentOf(s)?.id === track.id && s.isPlaying)
   const tags = track.tagIds ?? []
   return (
+    // Placed in its slot by position and laid out on its own: a row's new texts do not lay
+    // out the page again.
     <div
       role="row"
       data-testid="track-row"
@@ -128,7 +133,7 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
         p.selected ? 'bg-accent-soft' : 'hover:bg-hover',
         p.dropLine && 'shadow-[inset_0_2px_0_var(--color-accent)]',
       )}
-      style={{ gridTemplateColumns: columns(preset, p.selectable), height: ROW_HEIGHT }}
+      style={{ gridTemplateColumns: columns(preset, p.selectable), position: 'absolute', top: p.index * ROW_HEIGHT, left: 0, right: 0, height: ROW_HEIGHT, contain: 'size layout style' }}
     >
       {p.selectable && (
         <button
@@ -170,10 +175,10 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
           </div>
         ) : (
           <>
-            {tags.slice(0, 3).map((id) => {
+            {tags.slice(0, 3).map((id, k) => {
               const tag = p.tagsById.get(id)
               return (
-                <span key={id} className="inline-flex h-5 shrink-0 items-center gap-1 rounded-full border border-line px-1.5 text-[11px] text-ink-2">
+                <span key={k} className="inline-flex h-5 shrink-0 items-center gap-1 rounded-full border border-line px-1.5 text-[11px] text-ink-2">
                   <span className="h-1.5 w-1.5 rounded-full" style={{ backgroundColor: tag?.color ?? 'var(--color-ink-3)' }} />
                   <span className="max-w-[80px] truncate">{tag?.name ?? 'tag'}</span>
                 </span>
@@ -202,6 +207,11 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
 
 const OVERSCAN = 3
 
+// The window of the list mounted last: a list mounted again in the same place (a page opened
+// again, the list view chosen again) draws the rows it keeps in its first render instead of
+// drawing a guess and then again.
+let lastView = { first: 0, last: Math.ceil((typeof window === 'undefined' ? 900 : window.innerHeight) / ROW_HEIGHT) }
+
 /**
  * The rows of a list of `count` fixed-height rows that lie in or near the scrolled view: from
  * the first row in view to the last, so a list that starts halfway down the page draws only
@@ -209,9 +219,14 @@ const OVERSCAN = 3
  * and changing the number of rows (a keystroke in the search field) cost nothing beyond the
  * render itself.
  */
-function useRowWindow(scroller: HTMLElement | null, body: React.RefObject<HTMLDivElement | null>, count: number): { start: number; end: number } {
-  const [view, setView] = useState({ first: 0, last: Math.ceil((typeof window === 'undefined' ? 900 : window.innerHeight) / ROW_HEIGHT) })
+function useRowWindow(body: React.RefObject<HTMLDivElement | null>, count: number, hidden: boolean): { start: number; end: number } {
+  const [view, setView] = useState(lastView)
+  lastView = view
   useLayoutEffect(() => {
+    // Out of sight the list is not laid out and keeps its rows; shown again, it reads where
+    // the page now is.
+    if (hidden) return
+    const scroller = scrollParent(body.current)
     const read = () => {
       const list = body.current
       if (!list) return
@@ -235,7 +250,7 @@ function useRowWindow(scroller: HTMLElement | null, body: React.RefObject<HTMLDi
       window.removeEventListener('resize', read)
       observer.disconnect()
     }
-  }, [scroller, body])
+  }, [body, hidden])
   const start = Math.min(Math.max(0, view.first - OVERSCAN), count)
   const end = Math.min(count, view.last + OVERSCAN)
   return { start, end }
@@ -258,14 +273,11 @@ const NO_CONTEXT: RowContext = {}
 
 // Memoised: a parent that re-renders with the same list (a keystroke whose list is still
 // being worked out, a selection change elsewhere) leaves the rows alone.
-export const TrackList = memo(function TrackList({ tracks, tagsById, preset, notation, sort, onSort, selection, context = NO_CONTEXT, onReorder }: TrackListProps) {
+export const TrackList = memo(function TrackList({ tracks, tagsById, preset, notation, sort, onSort, selection, context = NO_CONTEXT, onReorder, hidden = false }: TrackListProps) {
   const body = useRef<HTMLDivElement>(null)
-  const [scroller, setScroller] = useState<HTMLElement | null>(null)
   const [dropAt, setDropAt] = useState<number | null>(null)
 
-  useLayoutEffect(() => setScroller(scrollParent(body.current)), [])
-
-  const rows = useRowWindow(scroller, body, tracks.length)
+  const rows = useRowWindow(body, tracks.length, hidden)
 
   const selected = selection?.selection.ids ?? EMPTY_SELECTION.ids
   // The shown ids are read only when a row is chosen, not built on every keystroke.
@@ -343,24 +355,22 @@ export const TrackList = memo(function TrackList({ tracks, tagsById, preset, not
             return (
               // Keyed by slot, not by track: a keystroke that changes the shown tracks updates the
               // rendered rows in place instead of replacing every one of them.
-              // Each slot is laid out on its own: a row's new texts do not lay out the page again.
-              <div key={index} style={{ position: 'absolute', top: index * ROW_HEIGHT, left: 0, right: 0, height: ROW_HEIGHT, contain: 'size layout style' }}>
-                <TrackRow
-                  track={track}
-                  index={index}
-                  play={play}
-                  tagsById={tagsById}
-                  preset={preset}
-                  notation={notation}
-                  selectable={Boolean(selection)}
-                  selected={selected.has(track.id)}
-                  anySelected={selected.size > 0}
-                  onSelect={onSelect}
-                  dragIds={dragIds}
-                  context={context}
-                  dropLine={dropAt === index}
-                />
-              </div>
+              <TrackRow
+                key={index}
+                track={track}
+                index={index}
+                play={play}
+                tagsById={tagsById}
+                preset={preset}
+                notation={notation}
+                selectable={Boolean(selection)}
+                selected={selected.has(track.id)}
+                anySelected={selected.size > 0}
+                onSelect={onSelect}
+                dragIds={dragIds}
+                context={context}
+                dropLine={dropAt === index}
+              />
             )
           })}
           {onReorder && (
