@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import type { Alternate, SpatialBridge, Track } from '../../service'
-import { createPlayerStore, type PlayerStore } from '../playerStore'
+import { createPlayerStore, createViewGate, type PlayerStore } from '../playerStore'
 import { createPlaybackStatus, Engine, type AudioLike, type EngineDeps, type Timers } from './engine'
 
 // A media element that behaves like the browser's in the ways the engine relies on:
@@ -323,6 +323,70 @@ describe('in-page output', () => {
     expect(released).toEqual(['blob:b', 'blob:a'])
     engine.dispose()
     expect(released).toEqual(['blob:b', 'blob:a', 'blob:c'])
+  })
+
+  it('starts a copy made ready before within the click, holding the views until it sounds', async () => {
+    const taken: string[] = []
+    const prepared: string[] = []
+    const held: string[] = []
+    const ready = new Set(['b'])
+    const { store, audio, timers } = rig({
+      takeAudioSrc: (id) => (taken.push(id), ready.delete(id) ? `blob:${id}` : null),
+      resolveAudioSrc: async (id) => `blob:${id}-resolved`,
+      prepareAudioSrc: (id) => void prepared.push(id),
+      holdViews: () => held.push('hold'),
+      releaseViews: () => held.push('release'),
+    })
+
+    store.getState().playQueue([track('a'), track('b'), track('c')])
+    await settle()
+    expect(audio.src).toBe('blob:a-resolved')
+    audio.ready()
+    expect(prepared).toEqual(['b'])
+
+    held.length = 0
+    store.getState().next()
+    // Source and play asked before the store call returned; no loading flash meanwhile.
+    expect([audio.src, audio.playCalls, store.getState().loading]).toEqual(['blob:b', 2, false])
+    expect(held).toEqual(['release', 'hold'])
+    audio.fire('waiting')
+    await timers.advance(100)
+    expect(store.getState().loading).toBe(false)
+    audio.ready()
+    expect(held).toEqual(['release', 'hold', 'release'])
+    // After it sounds: the track before (played last, and the queue's neighbour) and the next.
+    expect(prepared).toEqual(['b', 'a', 'a', 'c'])
+    expect(taken).toEqual(['a', 'b'])
+
+    // A start that keeps waiting on its data shows the loading state after a moment.
+    store.getState().next()
+    await settle()
+    audio.fire('waiting')
+    await timers.advance(250)
+    expect(store.getState().loading).toBe(true)
+  })
+
+  it('holds the views’ redraws while asked, then gives them the latest state once', async () => {
+    const store = createPlayerStore()
+    const timeouts: Array<() => void> = []
+    const gate = createViewGate(store, { setTimeout: ((fn: () => void) => timeouts.push(fn)) as never, clearTimeout: () => {} })
+    const seen: string[] = []
+    const order: string[] = []
+    gate.lead.subscribe(() => order.push('lead'))
+    gate.view.subscribe((s, previous) => (order.push('view'), seen.push(`${previous.index}→${s.index}`)))
+    store.getState().playQueue([track('a'), track('b')])
+    expect(order).toEqual(['lead', 'view'])
+    gate.hold()
+    store.getState().next()
+    store.getState().setPosition(3)
+    expect(seen).toEqual(['-1→0'])
+    gate.release()
+    expect(seen).toEqual(['-1→0', '0→1'])
+    // The hold ends on its own.
+    gate.hold()
+    store.getState().prev()
+    timeouts.at(-1)!()
+    expect(seen).toEqual(['-1→0', '0→1', '1→0'])
   })
 
   it('falls back to the address when the resolver fails', async () => {

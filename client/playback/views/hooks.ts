@@ -14,8 +14,8 @@ export function useCurrent() {
 /** The current item's length: the record's, else what the output measured. */
 export function useCurrentDuration(): number {
   const recorded = usePlayer((s) => currentOf(s)?.durationSeconds ?? 0)
-  const measured = useStore(playbackStatus, (s) => s.duration)
-  return effectiveDuration(recorded, measured)
+  // The output's measure matters only without a recorded length: no redraw when it lands.
+  return useStore(playbackStatus, (s) => effectiveDuration(recorded, s.duration))
 }
 
 export function usePosition(): number {

@@ -16,8 +16,7 @@ function fraction(position: number, duration: number): number {
 export function PlayerWaveform({ bars, className }: { bars: number; className?: string }) {
   const current = usePlayer((s) => currentOf(s))
   const position = usePlayer((s) => s.position)
-  const measured = useStore(playbackStatus, (s) => s.duration)
-  const duration = effectiveDuration(current?.durationSeconds, measured)
+  const duration = useStore(playbackStatus, (s) => effectiveDuration(current?.durationSeconds, s.duration))
   const onSeek = useCallback((f: number) => player().seek(f * duration), [duration])
   if (!current) return null
   return (
@@ -54,8 +53,7 @@ export interface TrackWaveformProps {
 export function TrackWaveform({ track, bars, list, index, readOnly, className, children }: TrackWaveformProps) {
   const isCurrent = usePlayer((s) => currentOf(s)?.id === track.id)
   const position = usePlayer((s) => (currentOf(s)?.id === track.id ? s.position : 0))
-  const measured = useStore(playbackStatus, (s) => (isCurrent ? s.duration : 0))
-  const duration = effectiveDuration(track.durationSeconds, measured)
+  const duration = useStore(playbackStatus, (s) => effectiveDuration(track.durationSeconds, isCurrent ? s.duration : 0))
   const onSeek = useCallback(
     (f: number) => {
       if (!isCurrent) {
