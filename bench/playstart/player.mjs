@@ -63,9 +63,18 @@ const INSTRUMENT = `
   const rowOf = (title) => document.evaluate("//*[@data-testid='page']//*[normalize-space(text())='" + title + "']", document, null, 9, null).singleNodeValue
   // The player's element may report an error for the address it lets go of: only a bare
   // element's error ends the wait.
+  // The time is the event's own stamp, taken when the element started playing and queued
+  // it: the player's element has listeners of its own (the engine's, the views' redraw)
+  // that run before this one, and they do not delay the sound. A stamp on another clock
+  // (an engine that counts from the epoch) falls back to the time this listener runs.
   const whenPlaying = (audio, errors) => new Promise((ok) => {
     const timer = setTimeout(() => ok('no "playing" within 40 s (ready ' + audio.readyState + ', network ' + audio.networkState + ', ' + (audio.currentSrc || audio.src).slice(0, 60) + ', ' + document.querySelector('[data-testid=player-bar]')?.textContent + ')'), 40000)
-    audio.addEventListener('playing', () => { clearTimeout(timer); ok(performance.now()) }, { once: true })
+    const since = performance.now()
+    audio.addEventListener('playing', (event) => {
+      clearTimeout(timer)
+      const now = performance.now()
+      ok(event.timeStamp >= since && event.timeStamp <= now ? event.timeStamp : now)
+    }, { once: true })
     if (errors) audio.addEventListener('error', () => { clearTimeout(timer); ok('media error ' + audio.error?.code + ' ' + (audio.error?.message || '')) }, { once: true })
   })
   window.benchPlayer = {
