@@ -25,6 +25,7 @@ export const LIVE_OBJECT_URLS = 6
  */
 export const READY_COPIES = 4
 export const READY_BYTES = 160e6
+const TOUCH_LATER_MS = 1000
 
 export const UNAVAILABLE_TEXT = 'Offline storage is unavailable here.'
 export const NO_AUDIO_TEXT = 'This track has no audio to download.'
@@ -340,8 +341,9 @@ export class AudioStore implements OfflineDownloader {
       this.revokeObjectURL(copy.url)
       return null
     }
-    // The recency list only orders evictions: written after the play has started.
-    setTimeout(() => this.indexed.has(trackId) && this.touch(trackId), 0)
+    // The recency list only orders evictions: written once the play has started, not in
+    // the tasks that start it.
+    setTimeout(() => this.indexed.has(trackId) && this.touch(trackId), TOUCH_LATER_MS)
     return this.keepLive(copy.url)
   }
 
