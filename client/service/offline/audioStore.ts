@@ -24,7 +24,7 @@ export const LIVE_OBJECT_URLS = 6
  * in its own task. Bounded by count and by size: a web view may hold such a copy in memory.
  */
 export const READY_COPIES = 4
-export const READY_BYTES = 160e6
+export const READY_BYTES = 100e6
 const TOUCH_LATER_MS = 1000
 
 export const UNAVAILABLE_TEXT = 'Offline storage is unavailable here.'
