@@ -1,7 +1,8 @@
 // The window's one player. Screens start and control playback only through these
 // operations; the engine turns the state into sound and reports the playhead back.
 import type { Track } from '../service'
-import { createStore, type Listener, type ObservableStore } from '../kit/store'
+import { createStore, type ObservableStore } from '../kit/store'
+import { gateStore, viewHold } from './viewHold'
 import { useStore } from '../kit/useStore'
 import * as q from './queue'
 import type { PlayerData, QueueEnv, QueueItem } from './queue'
@@ -114,64 +115,8 @@ export function createPlayerStore(env: QueueEnv = q.pageEnv()): PlayerStore {
 /** The main window's player. */
 export const playerStore: PlayerStore = createPlayerStore()
 
-/** The longest the views wait for a stored copy to start sounding. */
-export const VIEW_HOLD_MS = 150
-
-/**
- * The player as the views see it: the same state, but while a stored copy starts (from the
- * click to its first sound) their redraws wait, so the page's one thread starts loading the
- * audio before it lays out and paints the new title and waveforms. Released when the output
- * sounds or fails, and after `VIEW_HOLD_MS` at the latest. `lead` is for the engine: its
- * listeners run before any view's and never wait, so a hold it asks for covers the very
- * change that started the track.
- */
-export function createViewGate(store: PlayerStore, timers: Pick<typeof globalThis, 'setTimeout' | 'clearTimeout'> = globalThis) {
-  let held = false
-  let timer: ReturnType<typeof setTimeout> | null = null
-  const leads = new Set<Listener<PlayerState>>()
-  const views = new Set<Listener<PlayerState>>()
-  /** Each waiting view with the state it last saw. */
-  const waiting = new Map<Listener<PlayerState>, PlayerState>()
-  store.subscribe((state, previous) => {
-    for (const listener of [...leads]) listener(state, previous)
-    for (const listener of [...views]) {
-      if (!held) listener(state, previous)
-      else if (!waiting.has(listener)) waiting.set(listener, previous)
-    }
-  })
-  const facade = (set: Set<Listener<PlayerState>>): ObservableStore<PlayerState> => ({
-    getState: store.getState,
-    setState: store.setState,
-    subscribe(listener) {
-      set.add(listener)
-      return () => {
-        set.delete(listener)
-        waiting.delete(listener)
-      }
-    },
-  })
-  const release = () => {
-    if (timer !== null) timers.clearTimeout(timer)
-    timer = null
-    if (!held) return
-    held = false
-    const due = [...waiting]
-    waiting.clear()
-    for (const [listener, previous] of due) listener(store.getState(), previous)
-  }
-  return {
-    lead: facade(leads),
-    view: facade(views),
-    hold() {
-      held = true
-      if (timer !== null) timers.clearTimeout(timer)
-      timer = timers.setTimeout(release, VIEW_HOLD_MS)
-    },
-    release,
-  }
-}
-
-export const playerViews = createViewGate(playerStore)
+/** The player as the views see it (`usePlayer`) and as the engine does (`lead`). */
+export const playerViews = gateStore(playerStore, viewHold)
 
 /** One selection of the player; the selector must return a kept value, not a new array. */
 export function usePlayer<T>(select: (s: PlayerState) => T): T {

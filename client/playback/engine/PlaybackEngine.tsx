@@ -1,6 +1,7 @@
 import { useEffect } from 'react'
 import { api, applyCacheEffect, getMediaHooks, getSpatialBridge } from '../../service'
 import { playerViews } from '../playerStore'
+import { viewHold } from '../viewHold'
 import { playbackElement } from './audioElement'
 import { Engine } from './engine'
 import { playbackStatus } from './status'
@@ -37,8 +38,8 @@ export function PlaybackEngine({ shareSlug }: { shareSlug?: string }) {
         : undefined,
       releaseAudioSrc: hooks.releaseAudioSrc,
       takeAudioSrc: hooks.takeAudioSrc,
-      holdViews: playerViews.hold,
-      releaseViews: playerViews.release,
+      holdViews: viewHold.hold,
+      releaseViews: viewHold.release,
       prepareAudioSrc: hooks.prepareAudioSrc ? (id, url) => void hooks.prepareAudioSrc!(id, url) : undefined,
       report: (id, slug) => reportPlay(id, slug ?? shareSlug),
     })

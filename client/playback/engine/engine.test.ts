@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import type { Alternate, SpatialBridge, Track } from '../../service'
-import { createPlayerStore, createViewGate, type PlayerStore } from '../playerStore'
+import { createPlayerStore, type PlayerStore } from '../playerStore'
 import { createPlaybackStatus, Engine, type AudioLike, type EngineDeps, type Timers } from './engine'
 
 // A media element that behaves like the browser's in the ways the engine relies on:
@@ -364,29 +364,6 @@ describe('in-page output', () => {
     audio.fire('waiting')
     await timers.advance(250)
     expect(store.getState().loading).toBe(true)
-  })
-
-  it('holds the views’ redraws while asked, then gives them the latest state once', async () => {
-    const store = createPlayerStore()
-    const timeouts: Array<() => void> = []
-    const gate = createViewGate(store, { setTimeout: ((fn: () => void) => timeouts.push(fn)) as never, clearTimeout: () => {} })
-    const seen: string[] = []
-    const order: string[] = []
-    gate.lead.subscribe(() => order.push('lead'))
-    gate.view.subscribe((s, previous) => (order.push('view'), seen.push(`${previous.index}→${s.index}`)))
-    store.getState().playQueue([track('a'), track('b')])
-    expect(order).toEqual(['lead', 'view'])
-    gate.hold()
-    store.getState().next()
-    store.getState().setPosition(3)
-    expect(seen).toEqual(['-1→0'])
-    gate.release()
-    expect(seen).toEqual(['-1→0', '0→1'])
-    // The hold ends on its own.
-    gate.hold()
-    store.getState().prev()
-    timeouts.at(-1)!()
-    expect(seen).toEqual(['-1→0', '0→1', '1→0'])
   })
 
   it('falls back to the address when the resolver fails', async () => {

@@ -1,8 +1,7 @@
 import { useEffect, useState } from 'react'
 import { getSpatialBridge, type SpatialCapability } from '../../service'
 import { effectiveDuration, hasAtmosAlternate } from '../engine/outputs'
-import { playbackStatus } from '../engine/status'
-import { useStore } from '../../kit/useStore'
+import { usePlaybackStatus } from '../engine/status'
 import { currentOf, playerStore, selectCurrent, usePlayer } from '../playerStore'
 
 export const player = () => playerStore.getState()
@@ -15,7 +14,7 @@ export function useCurrent() {
 export function useCurrentDuration(): number {
   const recorded = usePlayer((s) => currentOf(s)?.durationSeconds ?? 0)
   // The output's measure matters only without a recorded length: no redraw when it lands.
-  return useStore(playbackStatus, (s) => effectiveDuration(recorded, s.duration))
+  return usePlaybackStatus((s) => effectiveDuration(recorded, s.duration))
 }
 
 export function usePosition(): number {
