@@ -373,6 +373,21 @@ describe('in-page output', () => {
     expect(audio.src).toBe('http://svc/a.wav')
   })
 
+  it('retries a stored copy the element cannot read from the service’s address once, then moves on', async () => {
+    const released: string[] = []
+    const { store, audio, status } = rig({ resolveAudioSrc: async (id) => `blob:${id}`, releaseAudioSrc: (u) => released.push(u) })
+    store.getState().playQueue([track('a'), track('b')])
+    await settle()
+    expect(audio.src).toBe('blob:a')
+    audio.error = { code: 4 }
+    audio.fire('error')
+    expect([audio.src, audio.playCalls, released, status.getState().notice]).toEqual(['http://svc/a.wav', 2, ['blob:a'], null])
+    audio.error = { code: 4 }
+    audio.fire('error')
+    expect(status.getState().notice).toBe('Couldn’t play “A”')
+    expect(store.getState().index).toBe(1)
+  })
+
   it('says a source cannot play and moves on, stopping after one pass of failures', async () => {
     const { store, audio, status, reports } = rig()
     store.getState().cycleRepeat() // all

@@ -151,6 +151,8 @@ export class Engine {
   private failures = 0
   private noticeTimer: unknown = null
   private loadingTimer: unknown = null
+  /** The source token whose stored copy was already given up for the plain address. */
+  private retried = -1
   /** The source the neighbours were last made ready for. */
   private preparedFor = -1
   /** The in-page track played before the current one: likely to be played again. */
@@ -463,9 +465,25 @@ export class Engine {
     ['waiting', () => this.ownsElement() && this.showLoadingSoon()],
     ['canplay', () => this.onCanPlay()],
     ['playing', () => this.onPlaying()],
-    ['error', () => this.ownsElement() && this.audio.error && this.fail(this.token)],
+    ['error', () => this.onElementError()],
     ['pause', () => this.onElementPause()],
   ]
+
+  /**
+   * A stored copy the element cannot read (WebKit now and then refuses a freshly stored
+   * MP3) is retried once from the service's own address before the track counts as failed.
+   */
+  private onElementError(): void {
+    if (!this.ownsElement() || !this.audio.error) return
+    const plain = this.active.src
+    if (this.held !== null && this.elementSrc === this.held && plain && plain !== this.held && this.retried !== this.token) {
+      this.retried = this.token
+      this.useAddress(plain, false)
+      this.sync()
+      return
+    }
+    this.fail(this.token)
+  }
 
   private onMetadata(): void {
     if (!this.ownsElement()) return
