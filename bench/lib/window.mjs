@@ -65,7 +65,7 @@ export async function startDriver(env) {
     driver.kill()
   }
 
-  return { wd, open, close }
+  return { wd, open, close, pid: driver.pid }
 }
 
 /** Polls `check` (an asynchronous page script answering true or false) until it is true. */

@@ -14,7 +14,7 @@ import { join } from 'node:path'
 import { chromium } from 'playwright-core'
 import { freePort, sleep, startDriver, until, windowEnv } from '../lib/window.mjs'
 import { whatsNewVersion } from '../lib/browser.mjs'
-import { measurePlayer, startService } from './player.mjs'
+import { measurePlayer, startService, webProcessMemory } from './player.mjs'
 
 const WARMUP = 3
 const RUNS = Number(process.env.PLAYSTART_BENCH_RUNS ?? 15)
@@ -143,7 +143,13 @@ try {
     }
   }
   console.log(`click on a library row to the player's first "playing", against a bare <audio> in the same page (stored: median of ${PLAYER_RUNS})`)
-  if (process.env.PLAYSTART_PLAYER_CHROMIUM_ONLY !== '1') report('real window (WebKitGTK)', await measurePlayer('real window', run, service, PLAYER_RUNS))
+  if (process.env.PLAYSTART_PLAYER_CHROMIUM_ONLY !== '1') {
+    // Stored copies kept ready to play may sit in the web process's memory: shown beside.
+    const before = webProcessMemory(driver.pid)
+    report('real window (WebKitGTK)', await measurePlayer('real window', run, service, PLAYER_RUNS))
+    const after = webProcessMemory(driver.pid)
+    console.log(`  real window (WebKitGTK) web process resident memory: ${before.toFixed(0)} MB on the library, ${after.toFixed(0)} MB after the plays`)
+  }
   const chromePage = await browser.newPage()
   await chromePage.goto(`http://localhost:${servePort}/`)
   await chromePage.evaluate(([key, seen]) => {

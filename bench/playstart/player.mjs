@@ -5,7 +5,7 @@
 // while not stored yet (which downloads the whole file before playing; its anchor streams
 // the service's address).
 import { spawn, spawnSync } from 'node:child_process'
-import { readFileSync } from 'node:fs'
+import { readdirSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { makeMp3, makeWav } from '../lib/media.mjs'
 import { sleep } from '../lib/window.mjs'
@@ -63,9 +63,29 @@ const INSTRUMENT = `
   const rowOf = (title) => document.evaluate("//*[@data-testid='page']//*[normalize-space(text())='" + title + "']", document, null, 9, null).singleNodeValue
   // The player's element may report an error for the address it lets go of: only a bare
   // element's error ends the wait.
+  // The time is the event's own stamp, taken when the element started playing and queued
+  // it: the player's element has listeners of its own (the engine's, the views' redraw)
+  // that run before this one, and they do not delay the sound. A stamp on another clock
+  // (an engine that counts from the epoch) falls back to the time this listener runs.
+  // A "playing" of the address the element held before the click (a late event of the
+  // track played before) is not the clicked track's.
   const whenPlaying = (audio, errors) => new Promise((ok) => {
-    const timer = setTimeout(() => ok('no "playing" within 40 s (ready ' + audio.readyState + ', network ' + audio.networkState + ', ' + (audio.currentSrc || audio.src).slice(0, 60) + ', ' + document.querySelector('[data-testid=player-bar]')?.textContent + ')'), 40000)
-    audio.addEventListener('playing', () => { clearTimeout(timer); ok(performance.now()) }, { once: true })
+    // What the element went through, for the message when no "playing" comes.
+    const seen = []
+    const note = (event) => seen.length < 40 && seen.push(event.type + ' ' + (performance.now() - since).toFixed(0) + ' ms ' + (audio.currentSrc || audio.src).slice(-8) + (audio.paused ? ' paused' : ''))
+    for (const type of ['loadstart', 'play', 'playing', 'pause', 'waiting', 'canplay', 'emptied', 'abort', 'error']) audio.addEventListener(type, note)
+    const timer = setTimeout(() => ok('no "playing" within 40 s (was ' + before.slice(-8) + '; ' + seen.join(', ') + '; ready ' + audio.readyState + ', network ' + audio.networkState + ', ' + (audio.currentSrc || audio.src).slice(0, 60) + ', ' + document.querySelector('[data-testid=player-bar]')?.textContent + ')'), 40000)
+    const since = performance.now()
+    const before = audio.currentSrc || audio.src
+    const onPlaying = (event) => {
+      if (before && (audio.currentSrc || audio.src) === before) return
+      audio.removeEventListener('playing', onPlaying)
+      for (const type of ['loadstart', 'play', 'playing', 'pause', 'waiting', 'canplay', 'emptied', 'abort', 'error']) audio.removeEventListener(type, note)
+      clearTimeout(timer)
+      const now = performance.now()
+      ok(event.timeStamp >= since && event.timeStamp <= now ? event.timeStamp : now)
+    }
+    audio.addEventListener('playing', onPlaying)
     if (errors) audio.addEventListener('error', () => { clearTimeout(timer); ok('media error ' + audio.error?.code + ' ' + (audio.error?.message || '')) }, { once: true })
   })
   window.benchPlayer = {
@@ -156,4 +176,35 @@ export async function measurePlayer(label, run, { addresses, ids }, runs) {
     out[kind] = { first: first.ms, streamed, stored, bare }
   }
   return out
+}
+
+/** Resident memory (MB) of the web processes under `root` (the window's page and its helpers). */
+export function webProcessMemory(root) {
+  const children = new Map()
+  const names = new Map()
+  const rss = new Map()
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
+      const status = readFileSync(`/proc/${entry}/status`, 'utf8')
+      rss.set(Number(entry), Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0) / 1024)
+      names.set(Number(entry), name)
+      if (!children.has(parent)) children.set(parent, [])
+      children.get(parent).push(Number(entry))
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let total = 0
+  const walk = (pid) => {
+    for (const child of children.get(pid) ?? []) {
+      if (/WebKitWebProces/.test(names.get(child))) total += rss.get(child)
+      walk(child)
+    }
+  }
+  walk(root)
+  return total
 }

@@ -2,6 +2,7 @@
 // operations; the engine turns the state into sound and reports the playhead back.
 import type { Track } from '../service'
 import { createStore, type ObservableStore } from '../kit/store'
+import { gateStore, viewHold } from './viewHold'
 import { useStore } from '../kit/useStore'
 import * as q from './queue'
 import type { PlayerData, QueueEnv, QueueItem } from './queue'
@@ -114,9 +115,12 @@ export function createPlayerStore(env: QueueEnv = q.pageEnv()): PlayerStore {
 /** The main window's player. */
 export const playerStore: PlayerStore = createPlayerStore()
 
+/** The player as the views see it (`usePlayer`) and as the engine does (`lead`). */
+export const playerViews = gateStore(playerStore, viewHold)
+
 /** One selection of the player; the selector must return a kept value, not a new array. */
 export function usePlayer<T>(select: (s: PlayerState) => T): T {
-  return useStore(playerStore, select)
+  return useStore(playerViews.view, select)
 }
 
 export const selectCurrent = (s: PlayerState): QueueItem | null => q.currentOf(s)

@@ -35,6 +35,10 @@ export interface MediaHooks {
   resolveAudioSrc?: (trackId: string, audioUrl: string | null | undefined) => Promise<string | null>
   /** The player no longer uses an address `resolveAudioSrc` gave; a plain address needs nothing. */
   releaseAudioSrc?: (url: string) => void
+  /** A stored copy's address at once when it was made ready before, else null (then resolve). */
+  takeAudioSrc?: (trackId: string, audioUrl: string | null | undefined) => string | null
+  /** Makes a stored copy ready for `takeAudioSrc`: for tracks likely to be played next. */
+  prepareAudioSrc?: (trackId: string, audioUrl: string | null | undefined) => Promise<void>
   offlineDownloader?: OfflineDownloader
 }
 

@@ -13,7 +13,7 @@ import { clickSelect, EMPTY_SELECTION, selectAll, type Selection } from '../filt
 import type { TrackSort, TrackSortField } from '../filter/sort'
 import { carriesTracks, readTrackDrag, setTrackDrag } from '../vaelos/dragData'
 import { RowMenu, type RowContext } from './RowMenu'
-import { TrackWaveform, currentOf, usePlayer } from '../../playback'
+import { TrackWaveform, currentOf, pointTrack, usePlayer } from '../../playback'
 import { playList } from './play'
 import { deleteMany } from './actions'
 
@@ -126,8 +126,8 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
       draggable
       onDragStart={(e) => setTrackDrag(e.dataTransfer, p.dragIds(track.id))}
       onDoubleClick={() => p.play(p.index)}
-      onMouseEnter={() => setHover(true)}
-      onMouseLeave={() => setHover(false)}
+      onMouseEnter={() => (setHover(true), pointTrack(track))}
+      onMouseLeave={() => (setHover(false), pointTrack(null))}
       className={cx(
         'group grid items-center gap-3 px-3 text-[13px]',
         p.selected ? 'bg-accent-soft' : 'hover:bg-hover',

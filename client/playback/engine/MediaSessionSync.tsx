@@ -1,6 +1,5 @@
 import { useEffect } from 'react'
-import { useStore } from '../../kit/useStore'
-import { currentOf, playerStore, type PlayerState } from '../playerStore'
+import { currentOf, playerStore, usePlayer, type PlayerState } from '../playerStore'
 
 type Handlers = Array<[MediaSessionAction, MediaSessionActionHandler]>
 
@@ -19,8 +18,8 @@ const metadataKey = (s: PlayerState) => {
  * with an empty player, so there it shows nothing and stays paused.
  */
 export function MediaSessionSync() {
-  const key = useStore(playerStore, metadataKey)
-  const isPlaying = useStore(playerStore, (s) => s.isPlaying)
+  const key = usePlayer(metadataKey)
+  const isPlaying = usePlayer((s) => s.isPlaying)
 
   useEffect(() => {
     const media = session()

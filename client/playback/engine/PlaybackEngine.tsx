@@ -1,6 +1,7 @@
 import { useEffect } from 'react'
 import { api, applyCacheEffect, getMediaHooks, getSpatialBridge } from '../../service'
-import { playerStore } from '../playerStore'
+import { playerViews } from '../playerStore'
+import { viewHold } from '../viewHold'
 import { playbackElement } from './audioElement'
 import { Engine } from './engine'
 import { playbackStatus } from './status'
@@ -27,7 +28,8 @@ export function PlaybackEngine({ shareSlug }: { shareSlug?: string }) {
     window.addEventListener('pagehide', onPageHide)
     const hooks = getMediaHooks()
     const engine = new Engine({
-      store: playerStore,
+      // Ahead of the views: a start it makes ready holds their redraw of that same change.
+      store: playerViews.lead,
       status: playbackStatus,
       audio: playbackElement(),
       bridge,
@@ -35,6 +37,10 @@ export function PlaybackEngine({ shareSlug }: { shareSlug?: string }) {
         ? (id, url) => hooks.resolveAudioSrc!(id, url)
         : undefined,
       releaseAudioSrc: hooks.releaseAudioSrc,
+      takeAudioSrc: hooks.takeAudioSrc,
+      holdViews: viewHold.hold,
+      releaseViews: viewHold.release,
+      prepareAudioSrc: hooks.prepareAudioSrc ? (id, url) => void hooks.prepareAudioSrc!(id, url) : undefined,
       report: (id, slug) => reportPlay(id, slug ?? shareSlug),
     })
     engine.start()

@@ -325,11 +325,67 @@ describe('in-page output', () => {
     expect(released).toEqual(['blob:b', 'blob:a', 'blob:c'])
   })
 
+  it('starts a copy made ready before within the click, holding the views until it sounds', async () => {
+    const taken: string[] = []
+    const prepared: string[] = []
+    const held: string[] = []
+    const ready = new Set(['b'])
+    const { store, audio, timers } = rig({
+      takeAudioSrc: (id) => (taken.push(id), ready.delete(id) ? `blob:${id}` : null),
+      resolveAudioSrc: async (id) => `blob:${id}-resolved`,
+      prepareAudioSrc: (id) => void prepared.push(id),
+      holdViews: () => held.push('hold'),
+      releaseViews: () => held.push('release'),
+    })
+
+    store.getState().playQueue([track('a'), track('b'), track('c')])
+    await settle()
+    expect(audio.src).toBe('blob:a-resolved')
+    audio.ready()
+    expect(prepared).toEqual(['b'])
+
+    held.length = 0
+    store.getState().next()
+    // Source and play asked before the store call returned; no loading flash meanwhile.
+    expect([audio.src, audio.playCalls, store.getState().loading]).toEqual(['blob:b', 2, false])
+    expect(held).toEqual(['release', 'hold'])
+    audio.fire('waiting')
+    await timers.advance(100)
+    expect(store.getState().loading).toBe(false)
+    audio.ready()
+    expect(held).toEqual(['release', 'hold', 'release'])
+    // After it sounds: the track before (played last, and the queue's neighbour) and the next.
+    expect(prepared).toEqual(['b', 'a', 'a', 'c'])
+    expect(taken).toEqual(['a', 'b'])
+
+    // A start that keeps waiting on its data shows the loading state after a moment.
+    store.getState().next()
+    await settle()
+    audio.fire('waiting')
+    await timers.advance(250)
+    expect(store.getState().loading).toBe(true)
+  })
+
   it('falls back to the address when the resolver fails', async () => {
     const { store, audio } = rig({ resolveAudioSrc: () => Promise.reject(new Error('offline store broke')) })
     store.getState().playQueue([track('a')])
     await settle()
     expect(audio.src).toBe('http://svc/a.wav')
+  })
+
+  it('retries a stored copy the element cannot read from the service’s address once, then moves on', async () => {
+    const released: string[] = []
+    const { store, audio, status } = rig({ resolveAudioSrc: async (id) => `blob:${id}`, releaseAudioSrc: (u) => released.push(u) })
+    store.getState().playQueue([track('a'), track('b')])
+    await settle()
+    expect(audio.src).toBe('blob:a')
+    audio.error = { code: 4 }
+    audio.fire('error')
+    expect([audio.src, audio.playCalls, released, status.getState().notice]).toEqual(['http://svc/a.wav', 2, ['blob:a'], null])
+    audio.error = { code: 4 }
+    audio.fire('error')
+    expect(status.getState().notice).toBe('Couldn’t play “A”')
+    expect(store.getState().index).toBe(1)
   })
 
   it('says a source cannot play and moves on, stopping after one pass of failures', async () => {

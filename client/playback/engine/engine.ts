@@ -64,6 +64,19 @@ export interface EngineDeps {
   /** Called for every address the resolver gave that the engine no longer plays. */
   releaseAudioSrc?: (url: string) => void
   /**
+   * A stored copy made ready before, answered at once, or null. An address it gives is
+   * released like the resolver's.
+   */
+  takeAudioSrc?: (trackId: string, url: string) => string | null
+  /** Asks for a stored copy to be made ready for `takeAudioSrc`; a hint only. */
+  prepareAudioSrc?: (trackId: string, url: string) => void
+  /**
+   * Asked when a ready copy starts: the views' redraws wait until `releaseViews` (the
+   * output sounds, fails or changes), so the element loads first.
+   */
+  holdViews?: () => void
+  releaseViews?: () => void
+  /**
    * Sends one play report (through the share the track was opened from, when it came from
    * one); its outcome is not the engine's business.
    */
@@ -77,6 +90,11 @@ export const END_MARGIN_SECONDS = 0.3
 /** A pause the element raises itself this close to the end is the end, not an interruption. */
 const NEAR_END_SECONDS = 0.5
 const NOTICE_MS = 6000
+/**
+ * A start that waits on its data shows the loading state only after this long: a stored
+ * copy usually starts sooner, and redrawing the bar twice meanwhile only delays it.
+ */
+export const LOADING_DELAY_MS = 200
 const HAVE_METADATA = 1
 const HAVE_CURRENT_DATA = 2
 const HAVE_FUTURE_DATA = 3
@@ -113,6 +131,7 @@ export class Engine {
   private metadataSeek: number | null = null
 
   // native output
+  private sharedSource = false
   private nativeLoaded = false
   private nativeDuration = 0
   private nativeEndSeen = false
@@ -131,6 +150,13 @@ export class Engine {
   private lastReported: string | null = null
   private failures = 0
   private noticeTimer: unknown = null
+  private loadingTimer: unknown = null
+  /** The source token whose stored copy was already given up for the plain address. */
+  private retried = -1
+  /** The source the neighbours were last made ready for. */
+  private preparedFor = -1
+  /** The in-page track played before the current one: likely to be played again. */
+  private recent: { trackId: string; src: string } | null = null
 
   constructor(deps: EngineDeps) {
     this.deps = deps
@@ -156,6 +182,8 @@ export class Engine {
     this.active = NONE
     this.stopPoll()
     this.stopClock()
+    this.cancelLoadingSoon()
+    this.deps.releaseViews?.()
     if (this.noticeTimer !== null) this.timers.clearTimeout(this.noticeTimer)
   }
 
@@ -202,6 +230,10 @@ export class Engine {
 
   private switchTo(choice: OutputChoice, item: QueueItem | null, s: PlayerState): void {
     this.token++
+    const was = this.active
+    this.deps.releaseViews?.()
+    if (was.kind === 'inpage' && was.trackId && was.src && !this.sharedSource) this.recent = { trackId: was.trackId, src: was.src }
+    this.cancelLoadingSoon()
     this.leave(choice)
     this.active = { ...choice, uid: item?._uid ?? null }
     this.appliedPlaying = null
@@ -209,13 +241,15 @@ export class Engine {
     this.stopPoll()
     this.stopClock()
     if (this.status.getState().duration !== 0) this.status.setState({ duration: 0 })
-    if (choice.kind === 'inpage') this.loadInPage(choice.trackId!, choice.src!, Boolean(item?.shareSlug))
+    this.sharedSource = Boolean(item?.shareSlug)
+    if (choice.kind === 'inpage') this.loadInPage(choice.trackId!, choice.src!, this.sharedSource)
     else if (choice.kind === 'native') this.loadNative(choice.src!, s)
     else {
       if (choice.kind === 'none') {
         // Emptied (another member or space): their next play is a play again.
         this.failures = 0
         this.lastReported = null
+        this.recent = null
       }
       this.store.getState().setLoading(false)
     }
@@ -286,6 +320,14 @@ export class Engine {
   private loadInPage(trackId: string, src: string, shared = false): void {
     const token = this.token
     this.elementReady = false
+    // A copy made ready before plays in this very task: the element starts loading before
+    // anything is drawn.
+    const ready = shared ? null : this.takeReady(trackId, src)
+    if (ready) {
+      this.deps.holdViews?.()
+      this.useAddress(ready, true)
+      return
+    }
     this.store.getState().setLoading(true)
     // Someone else's track heard through a share streams: no copy stays on the device after
     // the share ends.
@@ -311,6 +353,53 @@ export class Engine {
         this.useAddress(chosen, Boolean(address))
         this.sync()
       })
+  }
+
+  private takeReady(trackId: string, src: string): string | null {
+    try {
+      return this.deps.takeAudioSrc?.(trackId, src) ?? null
+    } catch {
+      return null
+    }
+  }
+
+  /** Once the current source sounds: the tracks likely next get their copies ready. */
+  private prepareNear(): void {
+    const prepare = this.deps.prepareAudioSrc
+    if (!prepare || this.preparedFor === this.token) return
+    this.preparedFor = this.token
+    const s = this.store.getState()
+    const wanted: Array<{ trackId: string; src: string }> = []
+    if (this.recent) wanted.push(this.recent)
+    // Least likely first: the store keeps the most recently asked when it must choose.
+    for (const at of [s.index - 1, s.index + 1]) {
+      const item = s.queue[at]
+      if (!item || item.shareSlug) continue
+      const choice = chooseOutput(item, s.spatial, Boolean(this.bridge))
+      if (choice.kind === 'inpage') wanted.push({ trackId: choice.trackId!, src: choice.src! })
+    }
+    for (const w of wanted) {
+      if (w.trackId === this.active.trackId) continue
+      try {
+        prepare(w.trackId, w.src)
+      } catch {
+        // a hint only
+      }
+    }
+  }
+
+  private showLoadingSoon(): void {
+    if (this.loadingTimer !== null || this.store.getState().loading) return
+    this.loadingTimer = this.timers.setTimeout(() => {
+      this.loadingTimer = null
+      if (this.ownsElement() && this.audio.readyState < HAVE_FUTURE_DATA) this.store.getState().setLoading(true)
+    }, LOADING_DELAY_MS)
+  }
+
+  private cancelLoadingSoon(): void {
+    if (this.loadingTimer === null) return
+    this.timers.clearTimeout(this.loadingTimer)
+    this.loadingTimer = null
   }
 
   private useAddress(address: string, fromResolver: boolean): void {
@@ -373,12 +462,28 @@ export class Engine {
     ['durationchange', () => this.onElementDuration()],
     ['loadedmetadata', () => this.onMetadata()],
     ['ended', () => this.ownsElement() && this.handleEnded()],
-    ['waiting', () => this.ownsElement() && this.store.getState().setLoading(true)],
+    ['waiting', () => this.ownsElement() && this.showLoadingSoon()],
     ['canplay', () => this.onCanPlay()],
     ['playing', () => this.onPlaying()],
-    ['error', () => this.ownsElement() && this.audio.error && this.fail(this.token)],
+    ['error', () => this.onElementError()],
     ['pause', () => this.onElementPause()],
   ]
+
+  /**
+   * A stored copy the element cannot read (WebKit now and then refuses a freshly stored
+   * MP3) is retried once from the service's own address before the track counts as failed.
+   */
+  private onElementError(): void {
+    if (!this.ownsElement() || !this.audio.error) return
+    const plain = this.active.src
+    if (this.held !== null && this.elementSrc === this.held && plain && plain !== this.held && this.retried !== this.token) {
+      this.retried = this.token
+      this.useAddress(plain, false)
+      this.sync()
+      return
+    }
+    this.fail(this.token)
+  }
 
   private onMetadata(): void {
     if (!this.ownsElement()) return
@@ -395,6 +500,7 @@ export class Engine {
 
   private onCanPlay(): void {
     if (!this.ownsElement()) return
+    this.cancelLoadingSoon()
     const s = this.store.getState()
     s.setLoading(false)
     if (this.audio.paused && !this.audio.ended && s.isPlaying) this.playElement()
@@ -402,8 +508,11 @@ export class Engine {
 
   private onPlaying(): void {
     if (!this.ownsElement()) return
+    this.cancelLoadingSoon()
     this.store.getState().setLoading(false)
+    this.deps.releaseViews?.()
     this.markStarted()
+    this.prepareNear()
   }
 
   /** Pauses the system imposes (a device change) are undone; only the store pauses playback. */
@@ -535,7 +644,10 @@ export class Engine {
     if (kind === 'inpage') {
       if (!this.elementReady) return
       if (want) this.playElement()
-      else this.audio.pause()
+      else {
+        this.audio.pause()
+        this.deps.releaseViews?.()
+      }
     } else if (kind === 'native') {
       if (!this.nativeLoaded) return
       ;(want ? this.bridge!.play() : this.bridge!.pause()).catch(() => {})
@@ -620,6 +732,7 @@ export class Engine {
     const s = this.store.getState()
     const item = currentOf(s)
     s.setLoading(false)
+    this.deps.releaseViews?.()
     if (!item) return
     this.showNotice(`Couldn’t play “${item.title || 'Untitled'}”`)
     this.failures++

@@ -1,8 +1,7 @@
 import { useEffect, useState } from 'react'
 import { getSpatialBridge, type SpatialCapability } from '../../service'
 import { effectiveDuration, hasAtmosAlternate } from '../engine/outputs'
-import { playbackStatus } from '../engine/status'
-import { useStore } from '../../kit/useStore'
+import { usePlaybackStatus } from '../engine/status'
 import { currentOf, playerStore, selectCurrent, usePlayer } from '../playerStore'
 
 export const player = () => playerStore.getState()
@@ -14,8 +13,8 @@ export function useCurrent() {
 /** The current item's length: the record's, else what the output measured. */
 export function useCurrentDuration(): number {
   const recorded = usePlayer((s) => currentOf(s)?.durationSeconds ?? 0)
-  const measured = useStore(playbackStatus, (s) => s.duration)
-  return effectiveDuration(recorded, measured)
+  // The output's measure matters only without a recorded length: no redraw when it lands.
+  return usePlaybackStatus((s) => effectiveDuration(recorded, s.duration))
 }
 
 export function usePosition(): number {

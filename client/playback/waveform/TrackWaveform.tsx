@@ -1,8 +1,7 @@
 import { useCallback, type ReactNode } from 'react'
 import type { Track } from '../../service'
-import { useStore } from '../../kit/useStore'
 import { effectiveDuration } from '../engine/outputs'
-import { playbackStatus } from '../engine/status'
+import { usePlaybackStatus } from '../engine/status'
 import { currentOf, playerStore, usePlayer } from '../playerStore'
 import { Waveform } from './Waveform'
 
@@ -16,8 +15,7 @@ function fraction(position: number, duration: number): number {
 export function PlayerWaveform({ bars, className }: { bars: number; className?: string }) {
   const current = usePlayer((s) => currentOf(s))
   const position = usePlayer((s) => s.position)
-  const measured = useStore(playbackStatus, (s) => s.duration)
-  const duration = effectiveDuration(current?.durationSeconds, measured)
+  const duration = usePlaybackStatus((s) => effectiveDuration(current?.durationSeconds, s.duration))
   const onSeek = useCallback((f: number) => player().seek(f * duration), [duration])
   if (!current) return null
   return (
@@ -54,8 +52,7 @@ export interface TrackWaveformProps {
 export function TrackWaveform({ track, bars, list, index, readOnly, className, children }: TrackWaveformProps) {
   const isCurrent = usePlayer((s) => currentOf(s)?.id === track.id)
   const position = usePlayer((s) => (currentOf(s)?.id === track.id ? s.position : 0))
-  const measured = useStore(playbackStatus, (s) => (isCurrent ? s.duration : 0))
-  const duration = effectiveDuration(track.durationSeconds, measured)
+  const duration = usePlaybackStatus((s) => effectiveDuration(track.durationSeconds, isCurrent ? s.duration : 0))
   const onSeek = useCallback(
     (f: number) => {
       if (!isCurrent) {

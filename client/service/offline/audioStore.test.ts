@@ -118,6 +118,85 @@ describe('resolving audio for the player', () => {
   })
 })
 
+describe('copies made ready before a play', () => {
+  it('answers a ready copy at once, once, and only for a stored track', async () => {
+    const s = store()
+    await s.resolveAudioSrc('t1', url('t1'))
+    await s.prepareAudioSrc('t1', url('t1'))
+    await s.prepareAudioSrc('t2', url('t2'))
+    expect(fetched).toHaveLength(1)
+    expect(s.takeAudioSrc('t1', url('t1'))).toBe('blob:2')
+    expect(s.takeAudioSrc('t1', url('t1'))).toBeNull()
+    expect(s.takeAudioSrc('t2', url('t2'))).toBeNull()
+    // Handed out like any other address: released by the player, revoked at once.
+    s.releaseAudioSrc('blob:2')
+    expect(revoked).toEqual(['blob:2'])
+  })
+
+  it.each([
+    ['the file changed, online: refetched through resolve', true, 'v2', null],
+    ['the file changed, offline: the old copy still plays', false, 'v2', 'blob:2'],
+    ['the same file', true, 'v1', 'blob:2'],
+  ])('%s', async (_n, isOnline, file, answer) => {
+    const s = store()
+    await s.resolveAudioSrc('t1', url('t1', 'v1'))
+    await s.prepareAudioSrc('t1', url('t1', 'v1'))
+    online = isOnline
+    expect(s.takeAudioSrc('t1', url('t1', file))).toBe(answer)
+    if (!answer) expect(revoked).toEqual(['blob:2'])
+  })
+
+  it('drops and revokes a ready copy the store removes, evicts or fetches again', async () => {
+    const s = store({ playCacheLimit: 1 })
+    await s.resolveAudioSrc('a', url('a', 'v1'))
+    await s.prepareAudioSrc('a', url('a', 'v1'))
+    await s.resolveAudioSrc('b', url('b'))
+    expect(revoked).toContain('blob:2')
+    expect(s.takeAudioSrc('a', url('a'))).toBeNull()
+
+    await s.download('p', url('p', 'v1'))
+    await s.prepareAudioSrc('p', url('p', 'v1'))
+    const ready = made
+    await s.refresh('p', url('p', 'v2'))
+    expect(revoked).toContain(`blob:${ready}`)
+    expect(s.takeAudioSrc('p', url('p', 'v2'))).toBeNull()
+
+    await s.prepareAudioSrc('p', url('p', 'v2'))
+    await s.remove('p')
+    expect(revoked).toContain(`blob:${made}`)
+    expect(s.takeAudioSrc('p', url('p', 'v2'))).toBeNull()
+  })
+
+  it('keeps at most its count and size of ready copies, letting the least recently wanted go', async () => {
+    const size = 'audio of /api/media/a.wav'.length
+    const s = store({ readyCopies: 2, readyBytes: size * 2 + 1 })
+    for (const id of ['a', 'b', 'c']) await s.download(id, url(id))
+    await s.prepareAudioSrc('a', url('a'))
+    await s.prepareAudioSrc('b', url('b'))
+    await s.prepareAudioSrc('a', url('a'))
+    await s.prepareAudioSrc('c', url('c'))
+    expect(revoked).toEqual(['blob:2'])
+    expect([s.takeAudioSrc('a', url('a')), s.takeAudioSrc('b', url('b')), s.takeAudioSrc('c', url('c'))]).toEqual(['blob:1', null, 'blob:3'])
+
+    const small = store({ readyBytes: size - 1 })
+    await small.prepareAudioSrc('a', url('a'))
+    expect(small.takeAudioSrc('a', url('a'))).toBeNull()
+  })
+
+  it('opens the cache once for the window, and again after a failed open', async () => {
+    let opens = 0
+    let fail = true
+    const counted = {
+      open: (name: string) => (opens++, fail ? ((fail = false), Promise.reject(new Error('busy'))) : caches.open(name)),
+    } as unknown as CacheStorage
+    const s = store({ caches: counted })
+    expect(await s.resolveAudioSrc('t1', url('t1'))).toMatch(/^http/)
+    for (const id of ['t1', 't2']) await s.resolveAudioSrc(id, url(id))
+    await s.prepareAudioSrc('t1', url('t1'))
+    expect(opens).toBe(2)
+  })
+})
+
 describe('explicit downloads', () => {
   it.each([
     ['no address', null, 200, 'This track has no audio to download.'],

@@ -18,6 +18,14 @@ import {
 export const AUDIO_CACHE_NAME = 'vaelo-audio-v1'
 const KEY_ORIGIN = 'https://stored-audio.vaelo.invalid'
 export const LIVE_OBJECT_URLS = 6
+/**
+ * Stored copies kept ready as object addresses before anyone plays them (the queue's
+ * neighbours, the track played last, a row under the pointer), so a click sets the source
+ * in its own task. Bounded by count and by size: a web view may hold such a copy in memory.
+ */
+export const READY_COPIES = 4
+export const READY_BYTES = 100e6
+const TOUCH_LATER_MS = 1000
 
 export const UNAVAILABLE_TEXT = 'Offline storage is unavailable here.'
 export const NO_AUDIO_TEXT = 'This track has no audio to download.'
@@ -38,6 +46,15 @@ export interface AudioStoreDeps {
   createObjectURL?: (blob: Blob) => string
   revokeObjectURL?: (url: string) => void
   playCacheLimit?: number
+  readyCopies?: number
+  readyBytes?: number
+}
+
+interface ReadyCopy {
+  url: string
+  size: number
+  /** The file the copy came from when it was made ready. */
+  source: string | null
 }
 
 function defaultStorage(): Storage | null {
@@ -77,6 +94,13 @@ export class AudioStore implements OfflineDownloader {
   private live: string[] = []
   private listeners = new Set<() => void>()
   private version = 0
+  /** One open of the cache for the window's life; forgotten when it fails. */
+  private opened: Promise<Cache> | null = null
+  /** Stored copies made ready ahead of a play, least recently wanted first. */
+  private ready = new Map<string, ReadyCopy>()
+  private preparing = new Map<string, Promise<void>>()
+  private readonly readyLimit: number
+  private readonly readyBytes: number
 
   constructor(deps: AudioStoreDeps = {}) {
     this.caches = deps.caches === undefined ? (globalThis.caches ?? null) : deps.caches
@@ -87,6 +111,8 @@ export class AudioStore implements OfflineDownloader {
     this.createObjectURL = deps.createObjectURL ?? ((blob) => URL.createObjectURL(blob))
     this.revokeObjectURL = deps.revokeObjectURL ?? ((url) => URL.revokeObjectURL(url))
     this.limit = deps.playCacheLimit ?? PLAY_CACHE_LIMIT
+    this.readyLimit = deps.readyCopies ?? READY_COPIES
+    this.readyBytes = deps.readyBytes ?? READY_BYTES
   }
 
   get available(): boolean {
@@ -206,9 +232,16 @@ export class AudioStore implements OfflineDownloader {
 
   // ------------------------------------------------------------ storage
 
-  private async open(): Promise<Cache> {
-    if (!this.caches) throw new StoreError(UNAVAILABLE_TEXT)
-    return this.caches.open(AUDIO_CACHE_NAME)
+  private open(): Promise<Cache> {
+    if (!this.caches) return Promise.reject(new StoreError(UNAVAILABLE_TEXT))
+    if (!this.opened) {
+      const opening = this.caches.open(AUDIO_CACHE_NAME)
+      this.opened = opening
+      opening.catch(() => {
+        if (this.opened === opening) this.opened = null
+      })
+    }
+    return this.opened
   }
 
   /** Fetches the file and stores it; the body is read once, and the type is kept. */
@@ -231,6 +264,7 @@ export class AudioStore implements OfflineDownloader {
       throw new StoreError(NO_ROOM_TEXT)
     }
     this.setSource(trackId, sourcePath(audioUrl))
+    this.dropReady(trackId)
     return blob
   }
 
@@ -247,6 +281,7 @@ export class AudioStore implements OfflineDownloader {
     if (!plan.evict.length) return
     for (const id of plan.evict) {
       this.setSource(id, null)
+      this.dropReady(id)
       await this.deleteEntry(cache, id)
     }
     // Ids touched while deleting stay: plan against the index as it is now.
@@ -265,6 +300,8 @@ export class AudioStore implements OfflineDownloader {
     const plain = audioUrl || null
     if (!this.caches) return plain
     this.lists()
+    const ready = this.takeAudioSrc(trackId, audioUrl)
+    if (ready) return ready
     try {
       const cache = await this.open()
       const found = await cache.match(storedAudioKey(trackId))
@@ -291,8 +328,85 @@ export class AudioStore implements OfflineDownloader {
     }
   }
 
+  /**
+   * The stored copy's address at once, when it was made ready before (`prepareAudioSrc`)
+   * and is still the current file (or the store is offline). Otherwise null: ask
+   * `resolveAudioSrc`, which also fetches a copy whose file changed.
+   */
+  takeAudioSrc(trackId: string, audioUrl: string | null | undefined): string | null {
+    const copy = this.ready.get(trackId)
+    if (!copy) return null
+    this.ready.delete(trackId)
+    if (!this.has(trackId) || (this.isOnline() && this.isOutdated(trackId, audioUrl))) {
+      this.revokeObjectURL(copy.url)
+      return null
+    }
+    // The recency list only orders evictions: written once the play has started, not in
+    // the tasks that start it.
+    setTimeout(() => this.indexed.has(trackId) && this.touch(trackId), TOUCH_LATER_MS)
+    return this.keepLive(copy.url)
+  }
+
+  /**
+   * Makes a stored copy ready to play at once. Only copies already on the device, never a
+   * download; one the service replaced is left to `resolveAudioSrc` to fetch again.
+   */
+  prepareAudioSrc(trackId: string, audioUrl: string | null | undefined): Promise<void> {
+    if (!this.caches || this.readyLimit <= 0 || !this.has(trackId)) return Promise.resolve()
+    const known = this.ready.get(trackId)
+    if (known) {
+      this.ready.delete(trackId)
+      this.ready.set(trackId, known)
+      return Promise.resolve()
+    }
+    if (this.isOnline() && this.isOutdated(trackId, audioUrl)) return Promise.resolve()
+    let pending = this.preparing.get(trackId)
+    if (!pending) {
+      pending = this.makeReady(trackId).finally(() => this.preparing.delete(trackId))
+      this.preparing.set(trackId, pending)
+    }
+    return pending
+  }
+
+  private async makeReady(trackId: string): Promise<void> {
+    const source = this.sources.get(trackId) ?? null
+    try {
+      const found = await (await this.open()).match(storedAudioKey(trackId))
+      if (!found || !this.indexed.has(trackId) || this.ready.has(trackId)) return
+      const blob = await found.blob()
+      // Removed, evicted or fetched again meanwhile: this copy is no longer the one to play.
+      if (!this.indexed.has(trackId) || (this.sources.get(trackId) ?? null) !== source || this.ready.has(trackId)) return
+      if (blob.size > this.readyBytes) return
+      this.ready.set(trackId, { url: this.createObjectURL(blob), size: blob.size, source })
+      this.trimReady()
+    } catch {
+      // nothing made ready: the play takes the usual way
+    }
+  }
+
+  private trimReady(): void {
+    let bytes = 0
+    for (const copy of this.ready.values()) bytes += copy.size
+    for (const [id, copy] of this.ready) {
+      if (this.ready.size <= this.readyLimit && bytes <= this.readyBytes) break
+      this.ready.delete(id)
+      bytes -= copy.size
+      this.revokeObjectURL(copy.url)
+    }
+  }
+
+  private dropReady(trackId: string): void {
+    const copy = this.ready.get(trackId)
+    if (!copy) return
+    this.ready.delete(trackId)
+    this.revokeObjectURL(copy.url)
+  }
+
   private handOut(blob: Blob): string {
-    const url = this.createObjectURL(blob)
+    return this.keepLive(this.createObjectURL(blob))
+  }
+
+  private keepLive(url: string): string {
     this.live.push(url)
     // The newest address is the one the player is about to hold: never revoke it.
     while (this.live.length > LIVE_OBJECT_URLS) {
@@ -356,6 +470,7 @@ export class AudioStore implements OfflineDownloader {
   /** Unpins a track and deletes its copy. */
   async remove(trackId: string): Promise<void> {
     this.lists()
+    this.dropReady(trackId)
     this.setPinned(trackId, false)
     if (this.indexed.has(trackId)) this.setIndex(this.index.filter((id) => id !== trackId))
     this.setSource(trackId, null)

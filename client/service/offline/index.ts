@@ -29,6 +29,8 @@ export function audioStoreHooks(store: AudioStore = getAudioStore()): MediaHooks
   return {
     resolveAudioSrc: (id, url) => store.resolveAudioSrc(id, url),
     releaseAudioSrc: (url) => store.releaseAudioSrc(url),
+    takeAudioSrc: (id, url) => store.takeAudioSrc(id, url),
+    prepareAudioSrc: (id, url) => store.prepareAudioSrc(id, url),
     offlineDownloader: store,
   }
 }
