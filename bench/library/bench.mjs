@@ -3,10 +3,10 @@
 // the in-app navigation back to "/library" until the first rows show, the time of one
 // keystroke in the search field until the list shows that query's answer (filter + sort +
 // render; p95) and until the field's next frame, how many rows are rendered, the page's heap
-// growth, and the four exports against JSON.stringify. `window.mjs` measures the same in the
-// real window.
+// growth, and the four exports against JSON.stringify, once the page has written the library
+// to its cache snapshot. `window.mjs` measures the same in the real window.
 import { loadBuildSettings } from '../../scripts/build-settings.js'
-import { KEYSTROKES, expectedAnswers, firstRowsIn, keystrokesIn, printFigures } from './measure.mjs'
+import { KEYSTROKES, expectedAnswers, firstRowsIn, keystrokesIn, printFigures, snapshotWrittenIn } from './measure.mjs'
 import {
   benchMember, benchPage, emptyAnswer, finish, launchChromium, printLoadAverage, routeService, serveInterfaceAndPage, signedInPage, syntheticTracks, workDir,
 } from '../lib/browser.mjs'
@@ -25,8 +25,14 @@ const fmt = (ms) => `${ms.toFixed(1)} ms`
 
 async function measureLibrary(browser, origin, n) {
   const data = syntheticTracks(n)
+  const loaded = Date.now()
   const { context, page } = await signedInPage(browser, { origin, keyPrefix: settings.keyPrefix, hash: '/library', answer: (c) => answerService(c, data) })
   await page.waitForSelector('[data-testid="track-row"]', { timeout: 120_000 })
+  const settled = Date.now() + 15_000
+  while (!(await page.evaluate(snapshotWrittenIn, loaded))) {
+    if (Date.now() > settled) throw new Error('the cache snapshot of the library was not written within 15 s')
+    await page.waitForTimeout(250)
+  }
   // A dialog over the page (the welcome wizard, an announcement) would be measured with it.
   const dialog = page.locator('[role="dialog"]:visible, dialog[open]')
   if (await dialog.count()) throw new Error(`a dialog covers the library page: ${(await dialog.first().textContent()).slice(0, 80)}`)

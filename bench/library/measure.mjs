@@ -88,6 +88,30 @@ export async function keystrokesIn({ count, expected }) {
   return { work, script, queries, list, field }
 }
 
+/**
+ * Whether the page's cache snapshot holds the library loaded since `since`. The snapshot is
+ * written about a second after the library arrives; at 50,000 tracks that write alone holds
+ * the page for tens of milliseconds and raises the web process's memory by tens of megabytes
+ * for a while, so the measurements start after it rather than wherever it happens to fall.
+ */
+export function snapshotWrittenIn(since) {
+  return new Promise((done) => {
+    const read = () => {
+      const open = indexedDB.open('vaelo-desktop-cache')
+      open.onerror = () => done(false)
+      open.onsuccess = () => {
+        const db = open.result
+        if (!db.objectStoreNames.contains('entries')) return db.close(), done(false)
+        const get = db.transaction('entries', 'readonly').objectStore('entries').get('["tracks"]')
+        get.onsuccess = () => (db.close(), done(Boolean(get.result && get.result.updatedAt >= since)))
+        get.onerror = () => (db.close(), done(false))
+      }
+    }
+    // Opening a database that does not exist would create it empty, under the page's version.
+    indexedDB.databases().then((list) => (list.some((d) => d.name === 'vaelo-desktop-cache') ? read() : done(false)), () => done(false))
+  })
+}
+
 /** A WebDriver asynchronous script calling `fn` (one of the above) with `args[0]`. */
 export const webDriverScript = (fn) =>
   `const done = arguments[arguments.length - 1]

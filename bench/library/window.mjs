@@ -11,7 +11,7 @@ import { readFileSync, readdirSync } from 'node:fs'
 import { loadBuildSettings } from '../../scripts/build-settings.js'
 import { CORS, benchMember, emptyAnswer, interfaceDir, serveFiles, syntheticTracks, whatsNewVersion, workDir, finish } from '../lib/browser.mjs'
 import { freePort, sleep, startDriver, windowEnv } from '../lib/window.mjs'
-import { KEYSTROKES, expectedAnswers, firstRowsIn, keystrokesIn, printFigures, webDriverScript } from './measure.mjs'
+import { KEYSTROKES, expectedAnswers, firstRowsIn, keystrokesIn, printFigures, snapshotWrittenIn, webDriverScript } from './measure.mjs'
 
 const settings = loadBuildSettings()
 const binary = process.env.VAELO_HOST_BINARY
@@ -67,30 +67,6 @@ async function waitFor(run, check, failure, ms = 120_000) {
     }
     await sleep(200)
   }
-}
-
-/**
- * In the page: whether the window's cache snapshot holds the library loaded since `since`.
- * The snapshot is written about a second after the library arrives; at 50,000 tracks that
- * write alone raises the web process's memory by tens of megabytes for a while, so the
- * measurement starts after it rather than wherever it happens to fall.
- */
-function snapshotWrittenIn(since) {
-  return new Promise((done) => {
-    const read = () => {
-      const open = indexedDB.open('vaelo-desktop-cache')
-      open.onerror = () => done(false)
-      open.onsuccess = () => {
-        const db = open.result
-        if (!db.objectStoreNames.contains('entries')) return db.close(), done(false)
-        const get = db.transaction('entries', 'readonly').objectStore('entries').get('["tracks"]')
-        get.onsuccess = () => (db.close(), done(Boolean(get.result && get.result.updatedAt >= since)))
-        get.onerror = () => (db.close(), done(false))
-      }
-    }
-    // Opening a database that does not exist would create it empty, under the page's version.
-    indexedDB.databases().then((list) => (list.some((d) => d.name === 'vaelo-desktop-cache') ? read() : done(false)), () => done(false))
-  })
 }
 
 const pages = await serveFiles(interfaceDir(work))
