@@ -137,9 +137,12 @@ try {
       const anchor = bare.length
         ? `bare <audio> ${f(median(bare))} ms, ratio ${ratio(median(r.stored), median(bare))} (goal <= 1.2×)`
         : `bare <audio> failed (${r.bare[0]?.failed})`
-      console.log(`  ${name.padEnd(23)} stored ${label}: player ${f(median(r.stored))} ms, ${anchor}`)
-      const streamed = typeof r.streamed === 'number' ? `bare <audio> streaming ${f(r.streamed)} ms, ratio ${ratio(r.first, r.streamed)}` : `bare <audio> streaming failed (${r.streamed.failed})`
-      console.log(`  ${name.padEnd(23)} first play, ${label} not stored (downloaded whole first): player ${f(r.first)} ms, ${streamed}`)
+      const refused = r.refused ? ` (${r.refused} of ${r.stored.length} played from the service's address: the element refused the stored copy)` : ''
+      console.log(`  ${name.padEnd(23)} stored ${label}: player ${f(median(r.stored))} ms, ${anchor}${refused}`)
+      const streamed = typeof r.streamed === 'number' ? `bare <audio> streaming ${f(r.streamed)} ms` : `bare <audio> streaming failed (${r.streamed.failed})`
+      const first = typeof r.first === 'number' ? `player ${f(r.first)} ms` : `player failed (${r.first.failed})`
+      const both = typeof r.first === 'number' && typeof r.streamed === 'number' ? `, ratio ${ratio(r.first, r.streamed)}` : ''
+      console.log(`  ${name.padEnd(23)} first play, ${label} not stored (downloaded whole first): ${first}, ${streamed}${both}`)
     }
   }
   console.log(`click on a library row to the player's first "playing", against a bare <audio> in the same page (stored: median of ${PLAYER_RUNS})`)

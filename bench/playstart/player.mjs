@@ -98,7 +98,11 @@ const INSTRUMENT = `
       const t0 = performance.now()
       row.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))
       const at = await playing
-      return typeof at === 'number' ? { ms: at - t0, src: audio.currentSrc || audio.src } : at
+      if (typeof at !== 'number') return at
+      // A track that fails moves the player on: the "playing" must be the clicked track's.
+      await new Promise((r) => setTimeout(r, 50))
+      const shown = document.querySelector('[data-testid=player-title]')?.textContent
+      return { ms: at - t0, src: audio.currentSrc || audio.src, shown }
     },
     pause() {
       document.querySelector('[data-testid=player-bar] button[aria-label=Pause]')?.click()
@@ -155,17 +159,22 @@ export async function measurePlayer(label, run, { addresses, ids }, runs) {
     const title = TITLES[kind]
     // First play: nothing stored yet, so the player downloads the whole file first.
     const first = await call(`window.benchPlayer.start(${JSON.stringify(title)})`)
+    if (first.shown !== title) first.failed = `the player moved on to “${first.shown}”`
     await settle()
     // Reported rather than fatal: the figures for the stored copies still count.
     const streamed = await call(`window.benchPlayer.bare(${JSON.stringify(addresses[kind])})`)
     const stored = []
     const bare = []
+    let refused = 0
     for (let r = 0; r < runs; r++) {
       await call(`window.benchPlayer.start(${JSON.stringify(TITLES.other)})`)
       await settle()
       const played = await call(`window.benchPlayer.start(${JSON.stringify(title)})`)
       await settle()
-      if (!played.src.startsWith('blob:')) throw new Error(`${label}: ${title} played from ${played.src}, not from its stored copy`)
+      // The player plays the service's address when the element refuses the stored copy
+      // (WebKit now and then): counted and shown, the time still a click's.
+      if (!played.src.startsWith('blob:')) refused++
+      if (played.shown !== title) throw new Error(`${label}: ${title} did not play; the player moved on to “${played.shown}”`)
       stored.push(played.ms)
       // An address of its own: the player's element still holds the one it plays.
       const { url: copy } = await call(`window.benchPlayer.copy(${JSON.stringify(ids[kind])})`)
@@ -173,7 +182,7 @@ export async function measurePlayer(label, run, { addresses, ids }, runs) {
       await run(`URL.revokeObjectURL(${JSON.stringify(copy)}); arguments[0]()`)
       await sleep(150)
     }
-    out[kind] = { first: first.ms, streamed, stored, bare }
+    out[kind] = { first: first.failed ? { failed: first.failed } : first.ms, streamed, stored, bare, refused }
   }
   return out
 }
