@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { chromium, type Browser, type Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { CHROMIUM_FLAGS, Documents, Service, openWindow, poll, seedKey, silentWav } from './harness'
+import { CHROMIUM_FLAGS, Documents, Service, openWindow, dblclickRow, poll, seedKey, silentWav } from './harness'
 
 // Comments, voice notes, notifications and the calendar against the real service. The browser
 // has a fake microphone (a steady tone) that it may use without asking.
@@ -87,7 +87,7 @@ describe('comments', () => {
 
     // Another track playing: still no time.
     await go(page, '/library')
-    await page.getByTestId('page').getByText('Other Song', { exact: true }).dblclick()
+    await dblclickRow(page, 'Other Song')
     await poll(() => page.getByTestId('player-title').textContent()).toBe('Other Song')
     await openTrack(page, ids['Anchor Song']!)
     await panel.getByPlaceholder('Add a note…').fill('While another plays')
@@ -96,7 +96,7 @@ describe('comments', () => {
 
     // This track playing: the chip runs with the player and the note takes the moment of posting.
     await go(page, '/library')
-    await page.getByTestId('page').getByText('Anchor Song', { exact: true }).dblclick()
+    await dblclickRow(page, 'Anchor Song')
     await poll(() => page.getByTestId('player-title').textContent()).toBe('Anchor Song')
     await openTrack(page, ids['Anchor Song']!)
     await poll(() => chip.textContent()).toMatch(/^0:0[1-9]$/)
@@ -138,7 +138,7 @@ describe('comments', () => {
 
     // An anchored time starts this track alone when another is playing, at that moment.
     await go(page, '/library')
-    await page.getByTestId('page').getByText('Other Song', { exact: true }).dblclick()
+    await dblclickRow(page, 'Other Song')
     await poll(() => page.getByTestId('player-title').textContent()).toBe('Other Song')
     await openTrack(page, ids['Anchor Song']!)
     const moment = (await commentsOf(ids['Anchor Song']!)).find((c) => c.body === 'At a moment')!.timestampSeconds!

@@ -349,6 +349,15 @@ export async function startStack(options: ServiceOptions = {}) {
 }
 
 /**
+ * Plays a track from the page's list as a member does, by double-clicking its row: on the
+ * line under the title, since the title itself is a link whose first click opens the track.
+ */
+export async function dblclickRow(page: Page, title: string): Promise<void> {
+  const row = page.getByTestId('page').getByTestId('track-row').filter({ has: page.getByRole('link', { name: title, exact: true }) })
+  await row.locator('a + span').dblclick()
+}
+
+/**
  * `expect.poll` with room for a busy machine: pages load and services answer within
  * seconds there, not within the default second.
  */

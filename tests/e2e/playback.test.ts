@@ -1,6 +1,6 @@
 import type { Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { poll, seedKey, settings, silentWav, startStack } from './harness'
+import { dblclickRow, poll, seedKey, settings, silentWav, startStack } from './harness'
 
 // The player against the real service: the page's own audio element plays the uploaded
 // WAVs, and the host's spatial player is a script answering the nine commands.
@@ -105,7 +105,7 @@ describe('player in the page', () => {
   it('plays three tracks through, stops on the last at 0 and reports each once', async () => {
     const { page, context, requests } = await openLibrary('trio')
     expect(await bar(page).count()).toBe(0)
-    await page.getByTestId('page').getByText('Alpha', { exact: true }).dblclick()
+    await dblclickRow(page, 'Alpha')
     await poll(() => title(page)).toBe('Alpha')
     await poll(() => title(page)).toBe('Charlie')
     await poll(() => bar(page).getByRole('button', { name: 'Play', exact: true }).isVisible()).toBe(true)
@@ -118,7 +118,7 @@ describe('player in the page', () => {
 
   it('restarts after 3 s with Previous and goes back before it; seeks at half the waveform', async () => {
     const { page, context } = await openLibrary('duo')
-    await page.getByTestId('page').getByText('Delta', { exact: true }).dblclick()
+    await dblclickRow(page, 'Delta')
     await poll(async () => (await element(page))!.time).toBeGreaterThan(3.3)
     await bar(page).getByRole('button', { name: 'Previous' }).click()
     await poll(async () => (await element(page))!.time).toBeLessThan(1.5)
@@ -142,7 +142,7 @@ describe('player in the page', () => {
 
   it('starts a one-item queue over with repeat all and with repeat one, reporting it once', async () => {
     const { page, context } = await openLibrary('solo')
-    await page.getByTestId('page').getByText('Foxtrot', { exact: true }).dblclick()
+    await dblclickRow(page, 'Foxtrot')
     await poll(() => title(page)).toBe('Foxtrot')
     await bar(page).getByRole('button', { name: 'Pause' }).click()
     const restarts = await countRestarts(page)
@@ -159,7 +159,7 @@ describe('player in the page', () => {
 
   it('empties the player when the member signs out, so the next member finds no player', async () => {
     const { page, context } = await openLibrary('trio')
-    await page.getByTestId('page').getByText('Bravo', { exact: true }).dblclick()
+    await dblclickRow(page, 'Bravo')
     await poll(() => title(page)).toBe('Bravo')
     await page.goto(`${stack.docs.origin}/#/settings`)
     await page.getByTestId('page').getByRole('button', { name: 'Sign out' }).click()
@@ -216,7 +216,7 @@ describe('spatial player through the host', () => {
     await page.reload()
     await seedKey(page, keys.spatial!)
     await page.goto(`${stack.docs.origin}/#/library`)
-    await page.getByTestId('page').getByText('Golf', { exact: true }).dblclick()
+    await dblclickRow(page, 'Golf')
     await poll(() => title(page)).toBe('Golf')
     const atmos = bar(page).getByRole('button', { name: 'Dolby Atmos' })
     await poll(() => atmos.getAttribute('title')).toBe('Play in Dolby Atmos')
