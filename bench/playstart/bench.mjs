@@ -139,6 +139,10 @@ try {
         : `bare <audio> failed (${r.bare[0]?.failed})`
       const refused = r.refused ? ` (${r.refused} of ${r.stored.length} played from the service's address: the element refused the stored copy)` : ''
       console.log(`  ${name.padEnd(23)} stored ${label}: player ${f(median(r.stored))} ms, ${anchor}${refused}`)
+      // The player keeps one element for the window's life: the same start on a bare element
+      // that played another track before shows what that element costs by itself.
+      const kept = r.kept.filter((t) => typeof t === 'number')
+      if (kept.length) console.log(`  ${name.padEnd(23)} stored ${label}: bare <audio> kept across plays ${f(median(kept))} ms, player against it ${ratio(median(r.stored), median(kept))}`)
       const streamed = typeof r.streamed === 'number' ? `bare <audio> streaming ${f(r.streamed)} ms` : `bare <audio> streaming failed (${r.streamed.failed})`
       const first = typeof r.first === 'number' ? `player ${f(r.first)} ms` : `player failed (${r.first.failed})`
       const both = typeof r.first === 'number' && typeof r.streamed === 'number' ? `, ratio ${ratio(r.first, r.streamed)}` : ''

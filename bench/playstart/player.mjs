@@ -132,6 +132,32 @@ const INSTRUMENT = `
       audio.remove()
       return typeof at === 'number' ? at - t0 : { failed: at }
     },
+    /**
+     * The same start on one element kept across plays, as the player keeps its own: it plays
+     * \`before\` first, then is given \`src\`. Tells the element's own cost from the player's.
+     */
+    async bareAgain(before, src) {
+      let audio = window.benchKept
+      if (!audio) {
+        audio = window.benchKept = document.createElement('audio')
+        audio.preload = player().preload
+        audio.hidden = true
+        document.body.append(audio)
+      }
+      audio.src = before
+      audio.play().catch(() => {})
+      const warm = await whenPlaying(audio, true)
+      audio.pause()
+      if (typeof warm !== 'number') return { failed: warm }
+      await new Promise((r) => setTimeout(r, 300))
+      const playing = whenPlaying(audio, true)
+      const t0 = performance.now()
+      audio.src = src
+      audio.play().catch(() => {})
+      const at = await playing
+      audio.pause()
+      return typeof at === 'number' ? at - t0 : { failed: at }
+    },
   }
   done('ready')`
 
@@ -165,6 +191,7 @@ export async function measurePlayer(label, run, { addresses, ids }, runs) {
     const streamed = await call(`window.benchPlayer.bare(${JSON.stringify(addresses[kind])})`)
     const stored = []
     const bare = []
+    const kept = []
     let refused = 0
     for (let r = 0; r < runs; r++) {
       await call(`window.benchPlayer.start(${JSON.stringify(TITLES.other)})`)
@@ -179,10 +206,12 @@ export async function measurePlayer(label, run, { addresses, ids }, runs) {
       // An address of its own: the player's element still holds the one it plays.
       const { url: copy } = await call(`window.benchPlayer.copy(${JSON.stringify(ids[kind])})`)
       bare.push(await call(`window.benchPlayer.bare(${JSON.stringify(copy)})`))
-      await run(`URL.revokeObjectURL(${JSON.stringify(copy)}); arguments[0]()`)
+      const { url: before } = await call(`window.benchPlayer.copy(${JSON.stringify(ids.other)})`)
+      kept.push(await call(`window.benchPlayer.bareAgain(${JSON.stringify(before)}, ${JSON.stringify(copy)})`))
+      await run(`URL.revokeObjectURL(${JSON.stringify(copy)}); URL.revokeObjectURL(${JSON.stringify(before)}); arguments[0]()`)
       await sleep(150)
     }
-    out[kind] = { first: first.failed ? { failed: first.failed } : first.ms, streamed, stored, bare, refused }
+    out[kind] = { first: first.failed ? { failed: first.failed } : first.ms, streamed, stored, bare, kept, refused }
   }
   return out
 }
