@@ -88,6 +88,24 @@ const INSTRUMENT = `
     audio.addEventListener('playing', onPlaying)
     if (errors) audio.addEventListener('error', () => { clearTimeout(timer); ok('media error ' + audio.error?.code + ' ' + (audio.error?.message || '')) }, { once: true })
   })
+  // Made like the player's own element: in the document, hidden.
+  const bareElement = () => {
+    const audio = document.createElement('audio')
+    audio.preload = player().preload
+    audio.hidden = true
+    document.body.append(audio)
+    return audio
+  }
+  /** Gives the element \`src\` and times its start; paused again afterwards. */
+  const startOn = async (audio, src) => {
+    const playing = whenPlaying(audio, true)
+    const t0 = performance.now()
+    audio.src = src
+    audio.play().catch(() => {})
+    const at = await playing
+    audio.pause()
+    return typeof at === 'number' ? at - t0 : { failed: at }
+  }
   window.benchPlayer = {
     ready: () => Boolean(player() && rowOf(${JSON.stringify(TITLES.other)})),
     async start(title) {
@@ -116,47 +134,23 @@ const INSTRUMENT = `
       return { url: URL.createObjectURL(await (await cache.match(key)).blob()) }
     },
     async bare(src) {
-      // Made like the player's own element: in the document, hidden.
-      const audio = document.createElement('audio')
-      audio.preload = player().preload
-      audio.hidden = true
-      document.body.append(audio)
-      const playing = whenPlaying(audio, true)
-      const t0 = performance.now()
-      audio.src = src
-      audio.play().catch(() => {})
-      const at = await playing
-      audio.pause()
+      const audio = bareElement()
+      const took = await startOn(audio, src)
       audio.removeAttribute('src')
       audio.load()
       audio.remove()
-      return typeof at === 'number' ? at - t0 : { failed: at }
+      return took
     },
     /**
      * The same start on one element kept across plays, as the player keeps its own: it plays
      * \`before\` first, then is given \`src\`. Tells the element's own cost from the player's.
      */
     async bareAgain(before, src) {
-      let audio = window.benchKept
-      if (!audio) {
-        audio = window.benchKept = document.createElement('audio')
-        audio.preload = player().preload
-        audio.hidden = true
-        document.body.append(audio)
-      }
-      audio.src = before
-      audio.play().catch(() => {})
-      const warm = await whenPlaying(audio, true)
-      audio.pause()
-      if (typeof warm !== 'number') return { failed: warm }
+      const audio = (window.benchKept ??= bareElement())
+      const warm = await startOn(audio, before)
+      if (typeof warm !== 'number') return warm
       await new Promise((r) => setTimeout(r, 300))
-      const playing = whenPlaying(audio, true)
-      const t0 = performance.now()
-      audio.src = src
-      audio.play().catch(() => {})
-      const at = await playing
-      audio.pause()
-      return typeof at === 'number' ? at - t0 : { failed: at }
+      return startOn(audio, src)
     },
   }
   done('ready')`
