@@ -13,7 +13,7 @@ export {
 export type { PlayerState, PlayerStore, PlayerData, QueueItem, RepeatMode } from './playerStore'
 export { PlaybackEngine, reportPlay } from './engine/PlaybackEngine'
 export { MediaSessionSync } from './engine/MediaSessionSync'
-export { pointTrack, prepareTrack } from './engine/readyCopies'
+export { pointTrack } from './engine/readyCopies'
 export { watchCatalogue } from './engine/catalogueSync'
 export { playbackStatus, usePlaybackStatus } from './engine/status'
 export { spatialButtonTitle, effectiveDuration, hasAtmosAlternate } from './engine/outputs'

@@ -10,7 +10,7 @@ export const REST_MS = 90
 let pending: ReturnType<typeof setTimeout> | null = null
 
 /** Makes the track's stored copy ready now, when the player would play it in the page. */
-export function prepareTrack(track: Pick<Track, 'id' | 'audioUrl' | 'alternates'>): void {
+function prepareTrack(track: Pick<Track, 'id' | 'audioUrl' | 'alternates'>): void {
   const prepare = getMediaHooks().prepareAudioSrc
   if (!prepare) return
   const s = playerStore.getState()
