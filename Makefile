@@ -1,8 +1,11 @@
 # The two commands a new user needs: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= 2
+# The packaged build has a folder of its own beside the everyday one (same depth, so ccache
+# shares the compiled objects between the two).
+PACKAGE_BUILD ?= $(BUILD)-package
 
-.PHONY: deps build run test bench install clean
+.PHONY: deps build run test bench install package clean
 
 deps:
 	@bash scripts/install-deps
@@ -24,5 +27,10 @@ bench: build
 install: build
 	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
+# Debian packages vaelo and vaelo-server (CPack), in $(PACKAGE_BUILD)/: a packaged build with
+# the prefix /usr, whose program leaves its updates to the package manager.
+package: deps
+	@bash scripts/make-package $(PACKAGE_BUILD) $(JOBS)
+
 clean:
-	rm -rf $(BUILD) dist
+	rm -rf $(BUILD) $(PACKAGE_BUILD) dist

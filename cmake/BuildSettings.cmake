@@ -1,6 +1,7 @@
 # Reads build-settings.json (the one source of build settings), lets a release build
 # override any value with -DVAELO_<NAME>=..., and, when no update public key is given,
-# generates a minisign key pair in the build folder and uses its public half.
+# generates a minisign key pair in the build folder and uses its public half (not in a
+# packaged build, which never updates itself).
 # Results: CMake variables VAELO_*, the header build_settings.h and the resolved
 # settings.json that the interface build reads.
 
@@ -21,8 +22,9 @@ foreach(_pair
 endforeach()
 
 set(VAELO_KEY_DIR "${CMAKE_BINARY_DIR}/update-key")
-if(VAELO_UPDATE_PUBLIC_KEY STREQUAL "")
+if(VAELO_UPDATE_PUBLIC_KEY STREQUAL "" AND NOT VAELO_PACKAGED)
   # A development build signs its own updates; the secret half never leaves the build folder.
+  # A packaged build takes no updates of its own, so it needs no key.
   if(NOT EXISTS "${VAELO_KEY_DIR}/vaelo.pub")
     find_program(MINISIGN minisign REQUIRED)
     file(MAKE_DIRECTORY "${VAELO_KEY_DIR}")

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/components.h"
 #include "app/desktop_entry.h"
 #include "app/host_identity.h"
 #include "app/options.h"
@@ -29,9 +30,18 @@
 #include "platform/linux/main_window.h"
 #include "platform/linux/process_control.h"
 #include "update/relaunch.h"
+#include "update/update_owner.h"
 
 #ifndef VAELO_APPLICATION_IDENTIFIER
 #error "each executable compiles in its application identifier"
+#endif
+
+// A packaged build (VAELO_PACKAGED) belongs to the package manager: it brings the updates and
+// puts the desktop entry and icons in place.
+#if defined(VAELO_PACKAGED) && VAELO_PACKAGED
+constexpr auto kUpdateOwner = vaelo::update::UpdateOwner::PackageManager;
+#else
+constexpr auto kUpdateOwner = vaelo::update::UpdateOwner::Program;
 #endif
 
 namespace {
@@ -85,6 +95,10 @@ int main(int argc, char** argv) {
     std::cout << settings::kProductName << " " << settings::kVersion << "\n";
     return 0;
   }
+  if (options.licences) {
+    std::cout << componentNotice();
+    return 0;
+  }
   const HostIdentity identity =
       chooseIdentity(kApplicationIdentifier, settings::kCalendarIdentifier, settings::kProductName);
   if (!options.desktopEntryFor.empty()) {
@@ -104,7 +118,7 @@ int main(int argc, char** argv) {
                 "; use --serve-only to serve the interface to a browser");
   g_set_prgname(std::string(kApplicationIdentifier).c_str());
   // Run from a build folder, the program brings its own desktop entry and icons on first start.
-  {
+  if (kUpdateOwner == vaelo::update::UpdateOwner::Program) {
     std::string why;
     auto folders = systemDataFolders();
     auto entry = desktopEntry(identity, kApplicationIdentifier, relaunchPlan.executable().string());
@@ -125,14 +139,17 @@ int main(int argc, char** argv) {
 
   // ---- Updater registers here (host/update): router, ui and processControl are in scope.
   // The executable is recorded now, before an install can replace the folder it came from.
-  registerUpdaterServices(router, std::make_shared<vaelo::update::Updater>(vaelo::update::UpdaterOptions{
-                                      std::string(settings::kUpdateEndpoint), std::string(settings::kUpdatePublicKey),
-                                      std::string(settings::kVersion), relaunchPlan.executable()}));
+  if (kUpdateOwner == vaelo::update::UpdateOwner::PackageManager)
+    registerPackageManagedUpdates(router);
+  else
+    registerUpdaterServices(router, std::make_shared<vaelo::update::Updater>(vaelo::update::UpdaterOptions{
+                                        std::string(settings::kUpdateEndpoint), std::string(settings::kUpdatePublicKey),
+                                        std::string(settings::kVersion), relaunchPlan.executable()}));
   // ---- end of updater registration
 
   linux_platform::LinuxProcessControl processControl(relaunchPlan, static_cast<std::uint16_t>(port),
                                                      [&ui] { ui.post([] { gtk_main_quit(); }); });
-  addHostServices(router, linkOpener, processControl, std::string(settings::kVersion));
+  addHostServices(router, linkOpener, processControl, std::string(settings::kVersion), kUpdateOwner);
 
   // 3. The program's own commands (CommandHandler).
   // ---- Program command registration (spatial player, "atmos_" commands) goes here.

@@ -44,8 +44,12 @@ export interface MediaHooks {
 
 export type UpdateCheckResult = 'ready' | 'none'
 
+/** Who brings the program its new versions: itself (signed archives) or the system's package manager. */
+export type UpdateOwner = 'program' | 'package-manager'
+
 export interface DesktopHost {
   version: string
+  updateOwner: UpdateOwner
   checkForUpdates(): Promise<UpdateCheckResult>
   restart(): Promise<void>
 }

@@ -5,6 +5,7 @@ function sources(overrides: Partial<DesktopHostSources> = {}): DesktopHostSource
   return {
     isInsideHost: () => true,
     getVersion: async () => '0.8.0',
+    getUpdateOwner: async () => 'program',
     checkForUpdates: async () => 'ready',
     relaunch: vi.fn(async () => undefined),
     ...overrides,
@@ -17,6 +18,8 @@ describe('desktop host record', () => {
     ['when the version query fails', sources({ getVersion: () => Promise.reject('no handler') })],
     ['when the version is empty', sources({ getVersion: async () => '' })],
     ['when the host check throws', sources({ isInsideHost: () => { throw new Error('x') } })],
+    ['when the update owner query fails', sources({ getUpdateOwner: () => Promise.reject('no handler') })],
+    ['when the update owner is unknown', sources({ getUpdateOwner: async () => 'someone' as never })],
   ])('stays unset %s', async (_name, given) => {
     expect(await buildDesktopHost(given)).toBeNull()
   })
@@ -25,8 +28,14 @@ describe('desktop host record', () => {
     const given = sources()
     const host = await buildDesktopHost(given)
     expect(host?.version).toBe('0.8.0')
+    expect(host?.updateOwner).toBe('program')
     expect(await host?.checkForUpdates()).toBe('ready')
     await host?.restart()
     expect(given.relaunch).toHaveBeenCalledOnce()
+  })
+
+  it('says when the package manager owns the program', async () => {
+    const host = await buildDesktopHost(sources({ getUpdateOwner: async () => 'package-manager' }))
+    expect(host?.updateOwner).toBe('package-manager')
   })
 })

@@ -1,15 +1,16 @@
-import type { DesktopHost, UpdateCheckResult } from './config'
+import type { DesktopHost, UpdateCheckResult, UpdateOwner } from './config'
 import { setDesktopHost } from './config'
 
 export interface DesktopHostSources {
   isInsideHost: () => boolean
   getVersion: () => Promise<string>
+  getUpdateOwner: () => Promise<UpdateOwner>
   checkForUpdates: () => Promise<UpdateCheckResult>
   relaunch: () => Promise<void>
 }
 
 /**
- * Builds the desktop host record from the host's version, update and relaunch services.
+ * Builds the desktop host record from the host's version, update owner, update and relaunch services.
  * Outside the host, or when any step fails, the record stays unset and the desktop
  * features count as absent.
  */
@@ -18,8 +19,11 @@ export async function buildDesktopHost(sources: DesktopHostSources): Promise<Des
     if (!sources.isInsideHost()) return null
     const version = await sources.getVersion()
     if (typeof version !== 'string' || !version) return null
+    const updateOwner = await sources.getUpdateOwner()
+    if (updateOwner !== 'program' && updateOwner !== 'package-manager') return null
     return {
       version,
+      updateOwner,
       checkForUpdates: () => sources.checkForUpdates(),
       restart: () => sources.relaunch(),
     }

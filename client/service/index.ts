@@ -22,6 +22,7 @@ export type {
   OfflineDownloader,
   DesktopHost,
   UpdateCheckResult,
+  UpdateOwner,
   SpatialBridge,
   SpatialCapability,
   SpatialLoadOptions,

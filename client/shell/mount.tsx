@@ -37,6 +37,7 @@ export function mountApp(kind: 'app' | 'calendar') {
     host: {
       isInsideHost,
       getVersion: async () => (await import('../host/bridges/app')).getVersion(),
+      getUpdateOwner: async () => (await import('../host/bridges/app')).getUpdateOwner(),
       checkForUpdates: async () => (await import('../host/bridges/updater')).checkForUpdates(),
       relaunch: async () => (await import('../host/bridges/process')).relaunch(),
     },

@@ -21,6 +21,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--licences") {
+      o.licences = true;
     } else if (a == "--desktop-entry") {
       if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].front() != '/') {
         result.error = "--desktop-entry needs the absolute path of the installed program";
@@ -56,14 +58,15 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
 std::string usageText(const std::string& program) {
   return "usage: " + program +
          " [--serve-only] [--port N] [--automation] [--report-first-paint] [--decompress-documents]\n"
-         "       " + program + " --desktop-entry PATH\n"
+         "       " + program + " --desktop-entry PATH | --licences | --version\n"
          "  --serve-only          serve the interface on http://localhost:<port>/ without a window\n"
          "  --port N              document server port (default: the built-in port)\n"
          "  --automation          allow WebDriver to drive the window\n"
          "  --report-first-paint  print the time from start to the page's first paint, then exit\n"
          "  --decompress-documents  answer every request with decompressed documents, also where\n"
          "                        the client takes Brotli (to compare the two)\n"
-         "  --desktop-entry PATH  print the desktop entry for this program installed at PATH\n";
+         "  --desktop-entry PATH  print the desktop entry for this program installed at PATH\n"
+         "  --licences            print the open-source components the program is built on, with their licences\n";
 }
 
 }  // namespace vaelo::host

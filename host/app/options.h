@@ -12,6 +12,7 @@ struct Options {
   bool decompressDocuments = false;  // never pass the stored Brotli bytes through (benchmarks)
   bool help = false;
   bool version = false;
+  bool licences = false;  // print the components the program is built on with their licences, then exit
   unsigned port = 0;  // 0: the built-in document port
   std::string desktopEntryFor;  // print the desktop entry for the program at this path, then exit
 };

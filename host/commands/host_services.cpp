@@ -25,7 +25,8 @@ bool isOpenableAddress(std::string_view url) {
   return false;
 }
 
-void addHostServices(CommandRouter& router, UrlOpener& opener, ProcessControl& process, std::string version) {
+void addHostServices(CommandRouter& router, UrlOpener& opener, ProcessControl& process, std::string version,
+                     update::UpdateOwner updateOwner) {
   router.add("host.open_url", CommandKind::BuiltIn, [&opener](const CommandCall& call, Reply reply) {
     auto url = requireString(call, "url");
     if (optionalString(call, "with"))
@@ -43,6 +44,10 @@ void addHostServices(CommandRouter& router, UrlOpener& opener, ProcessControl& p
 
   router.add("host.version", CommandKind::BuiltIn,
              [version = std::move(version)](const CommandCall&, Reply reply) { reply(nlohmann::json(version)); });
+
+  router.add("host.update_owner", CommandKind::BuiltIn, [updateOwner](const CommandCall&, Reply reply) {
+    reply(nlohmann::json(std::string(update::updateOwnerName(updateOwner))));
+  });
 
   router.add("host.exit", CommandKind::BuiltIn, [&process](const CommandCall& call, Reply reply) {
     auto code = optionalInt(call, "code").value_or(0);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "commands/command_router.h"
+#include "update/update_owner.h"
 
 namespace vaelo::host {
 
@@ -29,7 +30,9 @@ class ProcessControl {
 // "mailto:", "tel:" (compared without regard to letter case, as URL schemes are).
 bool isOpenableAddress(std::string_view url);
 
-// The built-in services "host.open_url", "host.version", "host.exit", "host.restart".
-void addHostServices(CommandRouter& router, UrlOpener& opener, ProcessControl& process, std::string version);
+// The built-in services "host.open_url", "host.version", "host.update_owner" (who brings new
+// versions: "program" or "package-manager"), "host.exit", "host.restart".
+void addHostServices(CommandRouter& router, UrlOpener& opener, ProcessControl& process, std::string version,
+                     update::UpdateOwner updateOwner);
 
 }  // namespace vaelo::host

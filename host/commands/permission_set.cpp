@@ -9,9 +9,10 @@ namespace {
 unsigned bit(ServiceFamily f) { return 1u << static_cast<unsigned>(f); }
 
 // Every built-in service this program knows, with its family.
-constexpr std::array<std::pair<std::string_view, ServiceFamily>, 6> kServices{{
+constexpr std::array<std::pair<std::string_view, ServiceFamily>, 7> kServices{{
     {"host.open_url", ServiceFamily::OpenAddresses},
     {"host.version", ServiceFamily::ProgramInformation},
+    {"host.update_owner", ServiceFamily::ProgramInformation},
     {"host.exit", ServiceFamily::Process},
     {"host.restart", ServiceFamily::Process},
     {"updater.check", ServiceFamily::Updates},

@@ -78,4 +78,10 @@ void registerUpdaterServices(CommandRouter& router, std::shared_ptr<const update
   });
 }
 
+void registerPackageManagedUpdates(CommandRouter& router) {
+  for (const char* name : {"updater.check", "updater.download_and_install"})
+    router.add(name, CommandKind::BuiltIn,
+               [](const CommandCall&, Reply reply) { reply(CommandError{std::string(kPackageManagedUpdates)}); });
+}
+
 }  // namespace vaelo::host

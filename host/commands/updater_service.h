@@ -6,6 +6,7 @@
 // thread never waits for them.
 
 #include <memory>
+#include <string_view>
 
 #include "commands/command_router.h"
 #include "update/updater.h"
@@ -13,6 +14,12 @@
 namespace vaelo::host {
 
 void registerUpdaterServices(CommandRouter& router, std::shared_ptr<const update::Updater> updater);
+
+// The same two services in a program the package manager owns: both refuse with
+// kPackageManagedUpdates, so nothing the page asks can replace files the package installed.
+void registerPackageManagedUpdates(CommandRouter& router);
+inline constexpr std::string_view kPackageManagedUpdates =
+    "this vaelo was installed by a package manager, which brings its updates";
 
 // The handle as the page receives it.
 nlohmann::json updateHandleJson(std::uint32_t id, const update::UpdateRelease& release);

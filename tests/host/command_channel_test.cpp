@@ -1,4 +1,4 @@
-// The command channel's checks and error texts, and the four built-in host services.
+// The command channel's checks and error texts, and the built-in host services.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,6 +7,7 @@
 
 #include "commands/command_router.h"
 #include "commands/host_services.h"
+#include "commands/updater_service.h"
 
 using namespace vaelo::host;
 using nlohmann::json;
@@ -40,7 +41,7 @@ struct FakeProcess : ProcessControl {
 class Channel : public ::testing::Test {
  protected:
   Channel() : router(PermissionSet::forProgram(kOrigin), kOrigin) {
-    addHostServices(router, opener, process, "0.8.0");
+    addHostServices(router, opener, process, "0.8.0", vaelo::update::UpdateOwner::Program);
   }
 
   // Dispatches and returns the answer, or the error text prefixed with "error: ".
@@ -67,6 +68,7 @@ class Channel : public ::testing::Test {
 
 TEST_F(Channel, BuiltInServicesAnswer) {
   EXPECT_EQ(call("host.version"), "\"0.8.0\"");
+  EXPECT_EQ(call("host.update_owner"), "\"program\"");
   EXPECT_EQ(call("host.open_url", {{"url", "https://example.com/a?b=1"}}), "null");
   EXPECT_EQ(call("host.open_url", {{"url", "mailto:someone@example.com"}}), "null");
   EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://example.com/a?b=1", "mailto:someone@example.com"}));
@@ -149,10 +151,33 @@ TEST_F(Channel, ACommandThatThrowsAfterReplyingAnswersOnce) {
   EXPECT_EQ(call("atmos_twice"), "1");
 }
 
+// A packaged program names the package manager as the owner of its updates, and its update
+// services refuse before touching the network or the installed files.
+TEST(PackagedProgram, LeavesUpdatesToThePackageManager) {
+  CommandRouter router(PermissionSet::forProgram(kOrigin), kOrigin);
+  FakeOpener opener;
+  FakeProcess process;
+  addHostServices(router, opener, process, "0.8.0", vaelo::update::UpdateOwner::PackageManager);
+  registerPackageManagedUpdates(router);
+  auto answer = [&](const std::string& name, json args) {
+    std::string text = "no reply";
+    router.dispatch({name, std::move(args), "main", kOrigin}, [&](CommandResult r) {
+      auto* e = std::get_if<CommandError>(&r);
+      text = e ? "error: " + e->message : std::get<json>(r).dump();
+    });
+    return text;
+  };
+  EXPECT_EQ(answer("host.update_owner", json::object()), "\"package-manager\"");
+  EXPECT_EQ(answer("host.version", json::object()), "\"0.8.0\"");
+  for (const char* name : {"updater.check", "updater.download_and_install"})
+    EXPECT_EQ(answer(name, {{"id", 1}}), "error: " + std::string(kPackageManagedUpdates)) << name;
+}
+
 TEST(Permissions, GrantOnlyKnownServicesToMainOnTheProgramsOrigin) {
   auto p = PermissionSet::forProgram(kOrigin);
   for (const char* s :
-       {"host.open_url", "host.version", "host.exit", "host.restart", "updater.check", "updater.download_and_install"})
+       {"host.open_url", "host.version", "host.update_owner", "host.exit", "host.restart", "updater.check",
+        "updater.download_and_install"})
     EXPECT_TRUE(p.allows("main", kOrigin, s)) << s;
   EXPECT_FALSE(p.allows("main", kOrigin, "host.open_file"));
   EXPECT_FALSE(p.allows("calendar", kOrigin, "host.version"));

@@ -32,6 +32,7 @@ TEST(Options, ParsesTheFlagsAndRejectsTheRest) {
   EXPECT_EQ(parseOptions({"--port=1431"}).options.port, 1431u);
   EXPECT_EQ(parseOptions({}).options.port, 0u);
   EXPECT_TRUE(parseOptions({"--decompress-documents"}).options.decompressDocuments);
+  EXPECT_TRUE(parseOptions({"--licences"}).options.licences);
   EXPECT_EQ(parseOptions({"--desktop-entry", "/opt/v/vaelo"}).options.desktopEntryFor, "/opt/v/vaelo");
   for (auto bad : std::vector<std::vector<std::string>>{{"--port"},
                                                         {"--port", "0"},

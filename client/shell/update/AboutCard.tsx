@@ -4,7 +4,10 @@ import { getDesktopHost, type DesktopHost } from '../../service'
 import { Button } from '../../kit/Button'
 import { runUpdateCheck, watchForDesktopHost, type AboutState } from './aboutCheck'
 
-/** The program's version and a check for updates; only inside the desktop program. */
+/**
+ * The program's version and a check for updates; only inside the desktop program. A program
+ * the package manager owns shows its version and leaves updates to that package manager.
+ */
 export function AboutCard() {
   const [host, setHost] = useState<DesktopHost | null>(() => getDesktopHost())
   const [state, setState] = useState<AboutState>('idle')
@@ -22,11 +25,18 @@ export function AboutCard() {
         <Laptop size={16} className="text-ink-3" aria-hidden="true" />
         About
       </h2>
-      <p className="mt-1 text-[13px] text-ink-2">
-        You’re on <span className="font-mono text-ink">vaelo v{host.version}</span>. Updates download in the background — when one’s ready,
-        restart to apply it.
-      </p>
-      {state === 'ready' ? (
+      {host.updateOwner === 'package-manager' ? (
+        // Installed from a distribution package: the package manager alone replaces the program.
+        <p className="mt-1 text-[13px] text-ink-2">
+          You’re on <span className="font-mono text-ink">vaelo v{host.version}</span>. Updates come from your package manager.
+        </p>
+      ) : (
+        <p className="mt-1 text-[13px] text-ink-2">
+          You’re on <span className="font-mono text-ink">vaelo v{host.version}</span>. Updates download in the background — when one’s ready,
+          restart to apply it.
+        </p>
+      )}
+      {host.updateOwner === 'package-manager' ? null : state === 'ready' ? (
         <Button variant="primary" className="mt-4" onClick={() => void host.restart().catch(() => {})}>
           <RefreshCw size={15} aria-hidden="true" />
           Restart to update

@@ -17,6 +17,8 @@ export function UpdateBanner() {
     let gone = false
     void (async () => {
       try {
+        // A program installed from a package never updates itself, so it never looks.
+        if ((await (await import('../../host/bridges/app')).getUpdateOwner()) !== 'program') return
         const { check } = await loadUpdater()
         const update = await check()
         if (!update || gone) return

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { DesktopHost } from '../../service'
 import { runUpdateCheck, watchForDesktopHost, type AboutState } from './aboutCheck'
 
-const host = (checkForUpdates: DesktopHost['checkForUpdates']): DesktopHost => ({ version: '0.8.0', checkForUpdates, restart: async () => {} })
+const host = (checkForUpdates: DesktopHost['checkForUpdates']): DesktopHost => ({ version: '0.8.0', updateOwner: 'program', checkForUpdates, restart: async () => {} })
 
 describe('waiting for the host record', () => {
   beforeEach(() => vi.useFakeTimers())
