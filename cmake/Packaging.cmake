@@ -68,6 +68,8 @@ set(CPACK_PACKAGE_VERSION "${VAELO_VERSION}")
 set(CPACK_PACKAGE_VENDOR "vaelo desktop developers")
 set(CPACK_PACKAGE_CONTACT "${VAELO_SUPPORT_MAIL}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Installed with DESTDIR: the desktop entries name /usr/bin, and the unit goes to /lib.
+set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_THREADS 2)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

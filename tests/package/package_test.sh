@@ -100,10 +100,13 @@ grep -qx "ExecStart=/usr/bin/vaelo-server serve --listen 127.0.0.1 --port 8787 -
   "$X/lib/systemd/system/vaelo-server.service" || fail "the unit does not run the service on loopback with its data folder"
 grep -qx "User=vaelo-server" "$X/lib/systemd/system/vaelo-server.service" || fail "the unit does not run as vaelo-server"
 if command -v systemd-analyze >/dev/null; then
-  # Verified against the extracted tree, where ExecStart's program exists.
-  systemd-analyze verify --root="$X" --man=no /lib/systemd/system/vaelo-server.service >"$WORK/verify.txt" 2>&1 ||
+  # The program is not installed here: a copy of the unit starts the extracted one instead.
+  mkdir -p "$WORK/unit"
+  sed "s|^ExecStart=/usr/bin/vaelo-server |ExecStart=$X/usr/bin/vaelo-server |" "$X/lib/systemd/system/vaelo-server.service" \
+    >"$WORK/unit/vaelo-server.service"
+  systemd-analyze verify --man=no "$WORK/unit/vaelo-server.service" >"$WORK/verify.txt" 2>&1 ||
     fail "systemd-analyze verify: $(cat "$WORK/verify.txt")"
-  [ -s "$WORK/verify.txt" ] && { sed 's/^/   /' "$WORK/verify.txt"; fail "systemd-analyze verify complained"; }
+  [ -s "$WORK/verify.txt" ] && fail "systemd-analyze verify complained: $(cat "$WORK/verify.txt")"
 else
   echo "   (systemd-analyze is not installed: the unit is not verified)"
 fi
