@@ -56,7 +56,7 @@ section "contents"
 listing() { dpkg-deb --contents "$1" | awk '{print $1, $2, $6}' | sed 's| \./| /|'; }
 listing "$APP_DEB" >"$WORK/app.contents"
 listing "$SERVER_DEB" >"$WORK/server.contents"
-has() { grep -qxF "$2" "$1" || fail "$(basename "$1" .contents) lacks \"$2\""; }
+has() { grep -qxF -e "$2" "$1" || fail "$(basename "$1" .contents) lacks \"$2\""; }
 for program in vaelo vaelo-calendar; do has "$WORK/app.contents" "-rwxr-xr-x root/root /usr/bin/$program"; done
 for id in "$APP_ID" "$CAL_ID"; do
   has "$WORK/app.contents" "-rw-r--r-- root/root /usr/share/applications/$id.desktop"
@@ -75,7 +75,7 @@ for file in doc/vaelo-server/copyright doc/vaelo-server/changelog.Debian.gz doc/
 done
 # Nothing else: every file is listed above, every folder is 0755 root's, nothing of the other package.
 for list in app server; do
-  awk '$1 !~ /^d/' "$WORK/$list.contents" | grep -v -E '^-rw(x)?r-(x)?r-(x)? root/root ' && fail "$list: a file with an unexpected mode or owner"
+  awk '$1 !~ /^d/' "$WORK/$list.contents" | grep -v -E -e '^(-rwxr-xr-x|-rw-r--r--) root/root ' && fail "$list: a file with an unexpected mode or owner"
   awk '$1 ~ /^d/ && ($1 != "drwxr-xr-x" || $2 != "root/root")' "$WORK/$list.contents" | grep . && fail "$list: a folder with an unexpected mode or owner"
 done
 expect "files in vaelo" "$(grep -vc '^d' "$WORK/app.contents")" "$((2 + 2 * 11 + 4))"
@@ -84,7 +84,7 @@ expect "files in vaelo-server" "$(grep -vc '^d' "$WORK/server.contents")" "6"
 grep -q '/var/' "$WORK/server.contents" && fail "vaelo-server ships files under /var"
 
 section "lintian"
-lintian --no-tag-display-limit --display-level ">=warning" "$APP_DEB" "$SERVER_DEB" >"$WORK/lintian.txt" 2>&1 || true
+lintian --tag-display-limit 0 --display-level ">=warning" "$APP_DEB" "$SERVER_DEB" 2>&1 | grep -v "root privileges" >"$WORK/lintian.txt" || true
 sed 's/^/   /' "$WORK/lintian.txt"
 if grep -q '^E: ' "$WORK/lintian.txt"; then fail "lintian reports errors"; fi
 
