@@ -172,6 +172,20 @@ fs::path programFolder(const fs::path& staging) {
   return staging;
 }
 
+// The swap replaces the whole folder, so it must be the program's own. A program installed into a
+// shared folder (`make install` into /usr/local/bin) sits beside other programs, which the swap would
+// delete: a file there that the new version does not bring is taken as someone else's. A release
+// may still drop one of its own sub-folders.
+void refuseForeignFiles(const fs::path& installed, const fs::path& fresh) {
+  for (const auto& entry : fs::directory_iterator(installed)) {
+    if (entry.is_directory() && !entry.is_symlink()) continue;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(fresh / entry.path().filename(), ec)))
+      throw UpdateError("the program's folder holds files that are not the program's (" +
+                        entry.path().filename().string() + "); update it the way it was installed");
+  }
+}
+
 }  // namespace
 
 void swapPaths(const fs::path& a, const fs::path& b) {
@@ -204,6 +218,7 @@ void installArchive(std::span<const unsigned char> archive, const fs::path& inst
   fs::path fresh = programFolder(staging.path());
   if (!executableName.empty() && !fs::is_regular_file(fresh / executableName))
     throw UpdateError("the update archive does not hold the program `" + executableName + "`");
+  refuseForeignFiles(installed, fresh);
   swapPaths(fresh, installed);
 }
 

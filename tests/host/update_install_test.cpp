@@ -102,6 +102,17 @@ TEST_F(InstallTest, RefusesEntriesThatLeaveTheFolderAndReplacesNothing) {
   EXPECT_FALSE(fs::exists("/tmp/vaelo-escaped"));
 }
 
+TEST_F(InstallTest, RefusesToReplaceAFolderSharedWithOtherPrograms) {
+  // As after `make install` into a bin folder: the swap would take the neighbours with it.
+  writeText(installed / "someone-elses-tool", "other program");
+  EXPECT_EQ(install({{TarEntry::File, "vaelo", "new program", 0755}}),
+            "the program's folder holds files that are not the program's (someone-elses-tool); "
+            "update it the way it was installed");
+  EXPECT_EQ(readText(installed / "someone-elses-tool"), "other program");
+  fs::remove(installed / "someone-elses-tool");
+  expectUntouched();
+}
+
 TEST_F(InstallTest, GarbageIsNotAnArchive) {
   std::vector<unsigned char> junk(1000, 0x42);
   try {
