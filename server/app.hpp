@@ -1,27 +1,20 @@
 #pragma once
-// What every handler can reach: the settings the server was started with, the database, the
-// object store and the signer of presigned addresses. One App per running server.
+// What every handler can reach: the service (database, object store, signer) and the transport
+// settings the server was started with. One App per running server.
 #include "domain/attempt_limiter.hpp"
-#include "storage/objects.hpp"
-#include "storage/presign.hpp"
-#include "store/db.hpp"
+#include "domain/service.hpp"
 
 #include <cstdint>
-#include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vaelo::server {
 
-struct Config {
-  std::filesystem::path dataDir = ".vaelo-data";
+struct HttpConfig {
   std::string listen = "127.0.0.1";
   int port = 8787;
-  std::optional<std::filesystem::path> downloadsDir;
-  std::vector<std::string> corsOrigins;      // the program's origin plus any --cors-origin
-  std::map<std::string, bool> features;      // --feature overrides of the defaults
+  std::vector<std::string> corsOrigins;  // the program's origin plus any --cors-origin
 };
 
 // The member a request is made for (resolved from the bearer key).
@@ -33,12 +26,9 @@ struct Member {
   int64_t keyId = 0;
 };
 
-struct App {
-  explicit App(Config cfg);
-  Config config;
-  Database db;
-  ObjectStore objects;
-  Presigner presigner;
+struct App : Service {
+  App(ServiceConfig service, HttpConfig http);
+  HttpConfig http;
   AttemptLimiter sharePasswords;  // wrong link passwords, per link and visitor
   int boundPort = 0;
   bool loopbackOnly() const;

@@ -4,7 +4,7 @@
 //   vaelo-server add-member NAME [--email ADDR]
 //   vaelo-server demo
 // Every subcommand takes --data DIR (default ./.vaelo-data).
-#include "api/members.hpp"
+#include "domain/members.hpp"
 #include "api/routes.hpp"
 #include "cli/commands.hpp"
 #include "http/server.hpp"
@@ -44,31 +44,32 @@ int usage() {
 struct Args {
   std::string command;
   std::vector<std::string> positional;
-  Config config;
+  ServiceConfig service;
+  HttpConfig http;
   std::string email;
 };
 
 bool parse(int argc, char** argv, Args& args) {
   if (argc < 2) return false;
   args.command = argv[1];
-  args.config.corsOrigins.push_back("http://localhost:" + std::to_string(vaelo::settings::kDocumentPort));
+  args.http.corsOrigins.push_back("http://localhost:" + std::to_string(vaelo::settings::kDocumentPort));
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
       return argv[++i];
     };
-    if (a == "--data") args.config.dataDir = value();
-    else if (a == "--port") args.config.port = std::stoi(value());
-    else if (a == "--listen") args.config.listen = value();
-    else if (a == "--downloads") args.config.downloadsDir = std::filesystem::path(value());
-    else if (a == "--cors-origin") args.config.corsOrigins.push_back(value());
+    if (a == "--data") args.service.dataDir = value();
+    else if (a == "--port") args.http.port = std::stoi(value());
+    else if (a == "--listen") args.http.listen = value();
+    else if (a == "--downloads") args.service.downloadsDir = std::filesystem::path(value());
+    else if (a == "--cors-origin") args.http.corsOrigins.push_back(value());
     else if (a == "--email") args.email = value();
     else if (a == "--feature") {
       auto v = value();
       auto eq = v.find('=');
       if (eq == std::string::npos) throw std::invalid_argument("--feature takes NAME=true|false");
-      args.config.features[v.substr(0, eq)] = v.substr(eq + 1) == "true";
+      args.service.features[v.substr(0, eq)] = v.substr(eq + 1) == "true";
     } else if (a.rfind("--", 0) == 0) throw std::invalid_argument("unknown option " + a);
     else args.positional.push_back(a);
   }
@@ -93,7 +94,7 @@ std::string bindFailure(const std::string& host, int port) {
   return error ? std::strerror(error) : "the system refused it";
 }
 
-int serve(Config config) {
+int serve(ServiceConfig config, HttpConfig http) {
   // Long answers go out in pieces of a few hundred kilobytes, each copied once more by the HTTP
   // library. With glibc's defaults every such buffer is a fresh mmap (or is trimmed away when
   // freed), so each piece costs a page fault per 4 KB; kept in the arenas they are reused.
@@ -117,7 +118,7 @@ int serve(Config config) {
     return 1;
   }
 
-  App app(std::move(config));
+  App app(std::move(config), std::move(http));
   app.objects.clearTemporaryFiles();
   Router router;
   registerAllRoutes(router);
@@ -127,11 +128,11 @@ int serve(Config config) {
   // there owns it, and this one stops with the reason.
   for (int attempt = 0; attempt < 5 && port < 0; ++attempt) {
     if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    port = server.bind(app.config.listen, app.config.port);
+    port = server.bind(app.http.listen, app.http.port);
   }
   if (port < 0) {
-    std::cerr << "vaelo-server: cannot listen on " << app.config.listen << ":" << app.config.port << ": "
-              << bindFailure(app.config.listen, app.config.port) << "\n";
+    std::cerr << "vaelo-server: cannot listen on " << app.http.listen << ":" << app.http.port << ": "
+              << bindFailure(app.http.listen, app.http.port) << "\n";
     return 1;
   }
   app.boundPort = port;
@@ -141,7 +142,7 @@ int serve(Config config) {
     server.stop();
   });
   waiter.detach();
-  auto host = app.config.listen.find(':') != std::string::npos ? "[" + app.config.listen + "]" : app.config.listen;
+  auto host = app.http.listen.find(':') != std::string::npos ? "[" + app.http.listen + "]" : app.http.listen;
   std::cout << "vaelo-server listening on http://" << host << ":" << port << std::endl;
   server.run();
   return 0;
@@ -153,10 +154,10 @@ int main(int argc, char** argv) {
   Args args;
   try {
     if (!parse(argc, argv, args)) return usage();
-    if (args.command == "serve") return serve(std::move(args.config));
+    if (args.command == "serve") return serve(std::move(args.service), std::move(args.http));
     if (args.command == "add-member") {
       if (args.positional.size() != 1 || args.positional[0].empty()) return usage();
-      App app(args.config);
+      Service app(args.service);
       auto db = app.db.lease();
       Transaction tx(*db);
       auto id = createMember(*db, args.positional[0], std::nullopt, false, args.email);
@@ -166,7 +167,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (args.command == "demo") {
-      App app(args.config);
+      Service app(args.service);
       auto key = demoKey(Presigner::loadOrCreateSecret(app.config.dataDir / "secret.key"));
       ensureDemo(app, key);
       std::cout << "Demo member “demo” is ready in " << std::filesystem::absolute(app.config.dataDir).string()

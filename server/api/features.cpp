@@ -2,7 +2,7 @@
 
 namespace vaelo::server {
 
-nlohmann::json featureSwitches(const Config& config) {
+nlohmann::json featureSwitches(const ServiceConfig& config) {
   // Off: the member features this edition does not serve, so the shell hides their routes.
   nlohmann::json features = {
       {"uploads", true},  {"stratosphere", false}, {"inboxes", true},    {"artists", true},    {"videos", true},

@@ -6,6 +6,6 @@
 namespace vaelo::server {
 
 // The switches of the shell's routes: what this edition serves, overridden by --feature.
-nlohmann::json featureSwitches(const Config& config);
+nlohmann::json featureSwitches(const ServiceConfig& config);
 
 }  // namespace vaelo::server

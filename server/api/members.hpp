@@ -1,6 +1,7 @@
 #pragma once
-// Members and their connection keys, shared by the API, the key page and the command line.
+// Members as the API answers them, and the bearer key of a request.
 #include "app.hpp"
+#include "domain/members.hpp"
 #include "store/db.hpp"
 
 #include <nlohmann/json.hpp>
@@ -11,17 +12,7 @@
 
 namespace vaelo::server {
 
-struct NewKey {
-  std::string id;      // "key_…"
-  std::string secret;  // shown once; only its SHA-256 is stored
-};
-
-int64_t createMember(Connection& db, const std::string& displayName, const std::optional<std::string>& username,
-                     bool onboarded, const std::string& email = "");
-std::optional<int64_t> memberByUsername(Connection& db, const std::string& username);
-NewKey mintKey(Connection& db, int64_t memberId, const std::string& name);
 // The `User` record as the interface reads it; media addresses absolute on `origin`.
 nlohmann::json userJson(App& app, Connection& db, int64_t memberId, const std::string& origin);
-bool isValidUsername(const std::string& username);  // 3–20 of a–z, 0–9, "_"
 
 }  // namespace vaelo::server

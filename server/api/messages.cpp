@@ -62,22 +62,18 @@ nlohmann::json attachmentJson(Connection& db, const Viewer& v, const RawAttachme
     out["allowReshare"] = a.reshare;
     bool expired = expires && *expires <= now;
     if (a.track) {
-      auto& t = db.prepare(
-          "SELECT title, artist_name, artwork, artwork_key, duration_seconds, audio_key, file_format FROM tracks "
-          "WHERE id = ?");
+      auto& t = db.prepare("SELECT " VAELO_TRACK_COLUMNS " FROM tracks t WHERE t.id = ?");
       t.bind(*a.track);
       if (t.step()) {
-        nlohmann::json track = {{"title", t.text(0)},
-                                {"artistName", t.text(1)},
-                                {"artwork", nlohmann::json::parse(t.view(2), nullptr, false)},
-                                {"durationSeconds", t.real(4)}};
-        if (!t.isNull(3)) track["artworkUrl"] = mediaUrl(v.app, v.origin, t.view(3));
-        out["track"] = std::move(track);
-        if (!expired && !t.isNull(5)) {
+        std::string track;
+        JsonOut writer(track);
+        writeTrack(writer, t, v.app, v.origin, TrackShowing::summary());
+        out["track"] = nlohmann::json::parse(track);
+        if (!expired) {
           // The address ends with the listening window, not a day later.
           std::optional<int64_t> notAfter;
           if (expires) notAfter = unixFromIso(*expires);
-          out["audioUrl"] = v.origin + v.app.presigner.mediaPath(t.view(5), downloadName(t.view(0), t.view(6)), notAfter);
+          if (auto audio = trackAudioUrl(t, v.app, v.origin, notAfter)) out["audioUrl"] = *audio;
         }
       } else {
         expired = true;

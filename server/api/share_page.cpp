@@ -297,10 +297,10 @@ void unlockShare(Context& ctx) {
   auto visitor = visitorOf(ctx);
   if (!share->passwordHash) return redirect(ctx, 303, "/s/" + share->slug);
   try {
-    checkSharePassword(ctx.app, *share, guesser, it == params.end() ? std::string() : it->second);
-  } catch (const HttpError& e) {
-    if (e.status() != 429) return passwordPage(ctx, *share, true);
-    for (const auto& [name, value] : e.headers()) ctx.res.set_header(name, value);
+    checkSharePassword(ctx.app.sharePasswords, *share, guesser, it == params.end() ? std::string() : it->second);
+  } catch (const domain::Error& e) {
+    if (e.kind() != domain::ErrorKind::TooManyTries) return passwordPage(ctx, *share, true);
+    if (auto wait = e.retryAfter()) ctx.res.set_header("Retry-After", std::to_string(*wait));
     return refuse(ctx, 429, "Too many tries", e.what());
   }
   ctx.res.set_header("Set-Cookie", unlockCookieName(*share) + "=" + unlockToken(ctx, *share, visitor) + "; Path=/s/" +

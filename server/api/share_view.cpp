@@ -15,54 +15,6 @@ namespace {
 
 bool includes(const ShareRecord& s, const char* part) { return s.scope.value(part, false) == true; }
 
-void writeSharedTrack(JsonOut& out, Connection& db, const Statement& r, App& app, const std::string& origin,
-                      const ShareRecord& s) {
-  std::optional<int64_t> notAfter;
-  if (s.expiresAt) notAfter = unixFromIso(*s.expiresAt);
-  out.beginObject();
-  out.key("id").string(r.view(1));
-  out.key("title").string(r.view(2));
-  out.key("artistName").string(r.view(3));
-  out.key("artwork").raw(r.view(13));
-  if (!r.isNull(12)) out.key("artworkUrl").string(origin + app.presigner.mediaPath(r.view(12), "", notAfter));
-  if (!r.isNull(11)) {
-    auto audio = origin + app.presigner.mediaPath(r.view(11), downloadName(r.view(2), r.view(9)), notAfter);
-    out.key("audioUrl").string(audio);
-    if (s.canDownload()) out.key("downloadUrl").string(audio + "&download=1");
-  }
-  if (!r.isNull(14)) out.key("peaks").raw(r.view(14));
-  out.key("durationSeconds").number(r.real(8));
-  out.key("fileFormat").string(r.view(9));
-  out.key("fileSizeBytes").integer(r.i64(10));
-  out.key("status").string(r.view(4));
-  out.key("isExplicit").boolean(r.i64(5) != 0);
-  out.key("addedAt").string(r.view(6));
-  out.key("tagIds").raw("[]");  // the owner's tags mean nothing to others
-  writeTrackAnalysis(out, r);
-  out.key("versionLabel").stringOrNull(r.optText(7));
-  if (includes(s, "clearance") && !r.isNull(22)) out.key("clearance").raw(r.view(22));
-  if (includes(s, "releaseInfo") && !r.isNull(23)) out.key("releaseInfo").raw(r.view(23));
-  out.key("credits").rawOr(includes(s, "credits") ? r.view(24) : std::string_view(), "[]");
-  out.key("splits").rawOr(includes(s, "splits") ? r.view(25) : std::string_view(), "[]");
-  out.key("alternates").raw("[]");
-  if (includes(s, "lyrics")) {
-    auto& ly = db.prepare("SELECT content, segments, is_instrumental FROM lyrics WHERE track_id = ?");
-    ly.bind(r.i64(0));
-    out.key("lyrics");
-    if (ly.step()) {
-      out.beginObject();
-      out.key("content").string(ly.view(0));
-      out.key("segments").rawOr(ly.view(1), "[]");
-      out.key("isInstrumental").boolean(ly.i64(2) != 0);
-      out.endObject();
-    } else {
-      out.null();
-    }
-    ly.reset();
-  }
-  out.endObject();
-}
-
 std::string sharedTracksJson(Connection& db, App& app, const std::string& origin, const ShareRecord& s,
                              const std::vector<int64_t>& rows) {
   std::string body;
@@ -71,10 +23,8 @@ std::string sharedTracksJson(Connection& db, App& app, const std::string& origin
   for (auto row : rows) {
     auto& st = db.prepare("SELECT " VAELO_TRACK_COLUMNS " FROM tracks t WHERE t.id = ?");
     st.bind(row);
-    if (st.step()) {
-      // writeSharedTrack reads lyrics with another statement; this one stays on its row.
-      writeSharedTrack(out, db, st, app, origin, s);
-    }
+    // The lyrics are read with another statement; this one stays on its row.
+    if (st.step()) writeTrack(out, st, app, origin, TrackShowing::shared(s, db));
     st.reset();
   }
   out.endArray();
@@ -145,14 +95,14 @@ void answerShare(Context& ctx, Connection& db, const ShareRecord& s) {
 
 void getShare(Context& ctx) {
   auto db = ctx.app.db.lease();
-  auto share = requireShareAccess(ctx, *db, ctx.param("slug"), std::nullopt);
+  auto share = shareAccess(ctx, *db, ctx.param("slug"), std::nullopt);
   answerShare(ctx, *db, share);
 }
 
 void unlockShare(Context& ctx) {
   auto password = ctx.fields().text("password", 200);
   auto db = ctx.app.db.lease();
-  auto share = requireShareAccess(ctx, *db, ctx.param("slug"), password);
+  auto share = shareAccess(ctx, *db, ctx.param("slug"), password);
   answerShare(ctx, *db, share);
 }
 

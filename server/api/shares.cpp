@@ -7,6 +7,7 @@
 #include "api/usernames.hpp"
 #include "domain/attempt_limiter.hpp"
 #include "domain/people.hpp"
+#include "domain/share_access.hpp"
 #include "http/error.hpp"
 #include "http/json_out.hpp"
 #include "util/passwords.hpp"
@@ -206,68 +207,15 @@ void postShare(Context& ctx) {
 
 }  // namespace
 
+ShareRecord shareAccess(Context& ctx, Connection& db, std::string_view slug,
+                        const std::optional<std::string>& password) {
+  const auto& me = ctx.me();
+  return requireShareAccess(db, ctx.app.sharePasswords, slug, me.id, me.uid, password);
+}
+
 nlohmann::json shareJsonOf(Context& ctx, Connection& db, int64_t shareId) {
   auto list = shareList(ctx, db, "s.id = ?", shareId);
   return list.empty() ? nlohmann::json(nullptr) : list[0];
-}
-
-// Tracks a member reaches through a live share, with the share that gives access to it.
-
-HttpError passwordRequired(const std::string& message) {
-  HttpError e(401, message);
-  e.with("passwordRequired", true);
-  return e;
-}
-
-void checkSharePassword(App& app, const ShareRecord& s, const std::string& visitor, const std::string& password) {
-  if (!s.passwordHash) return;
-  auto key = s.slug + "|" + visitor;
-  auto now = secondsNow();
-  if (auto wait = app.sharePasswords.wait(key, now)) {
-    auto n = std::to_string(*wait);
-    HttpError e(429, "Too many wrong passwords. Wait " + n + (*wait == 1 ? " second" : " seconds") +
-                         " and try again.");
-    e.header("Retry-After", n);
-    throw e;
-  }
-  if (!checkPassword(trimJs(password), *s.passwordHash)) {
-    app.sharePasswords.fail(key, now);
-    throw passwordRequired("That password isn’t right.");
-  }
-  app.sharePasswords.succeed(key);
-}
-
-// The share behind a slug, as the member may use it: to them, or a link they may open.
-ShareRecord requireShareAccess(Context& ctx, Connection& db, std::string_view slug,
-                               const std::optional<std::string>& password) {
-  auto s = findShareBySlug(db, slug);
-  if (!s) throw HttpError(404, "This share doesn’t exist.");
-  if (s->revoked()) throw HttpError(410, "This share was revoked.");
-  if (s->expired()) throw HttpError(410, "This share has expired.");
-  auto& me = ctx.me();
-  if (s->ownerId == me.id) return *s;
-  if (s->recipientId) {
-    if (*s->recipientId != me.id) throw HttpError(404, "This share doesn’t exist.");
-    return *s;
-  }
-  if (s->kind == "attachment") {
-    // A vaelo attachment opens for the members of its conversation.
-    bool member = db.exists(
-        "SELECT 1 FROM message_attachments a JOIN messages m ON m.id = a.message_id JOIN conversation_members cm "
-        "ON cm.conversation_id = m.conversation_id AND cm.user_id = ? AND cm.left_at IS NULL WHERE a.share_id = ?",
-        me.id, s->id);
-    if (!member) throw HttpError(404, "This share doesn’t exist.");
-    return *s;
-  }
-  auto visitor = memberVisitor(me.uid);
-  // A member admitted once (after the password, when there is one) stays admitted.
-  if (isAdmitted(db, *s, visitor)) return *s;
-  if (s->passwordHash) {
-    if (!password) throw passwordRequired("This link is password protected.");
-    checkSharePassword(ctx.app, *s, visitor, *password);
-  }
-  if (!admitVisitor(db, *s, visitor)) throw HttpError(403, "This link has reached its limit of people.");
-  return *s;
 }
 
 namespace {
@@ -282,7 +230,7 @@ void saveReceived(Context& ctx) {
 void saveSharedTrack(Context& ctx) {
   auto scope = scopeOf(ctx);
   auto db = ctx.app.db.lease();
-  auto share = requireShareAccess(ctx, *db, ctx.param("slug"), ctx.fields().text("password", 200));
+  auto share = shareAccess(ctx, *db, ctx.param("slug"), ctx.fields().text("password", 200));
   auto row = requireTrackInShare(*db, share, ctx.param("trackId"));
   if (share.ownerId == ctx.me().id) badRequest("That track is already in your library.");
   if (!share.canDownload()) throw HttpError(403, "This share is stream only, so it can’t be saved. Ask for download access.");
@@ -295,7 +243,7 @@ void saveSharedTrack(Context& ctx) {
 void saveSharedVaelo(Context& ctx) {
   auto scope = scopeOf(ctx);
   auto db = ctx.app.db.lease();
-  auto share = requireShareAccess(ctx, *db, ctx.param("slug"), ctx.fields().text("password", 200));
+  auto share = shareAccess(ctx, *db, ctx.param("slug"), ctx.fields().text("password", 200));
   if (share.targetType != "vaelo") badRequest("This share is not a vaelo.");
   if (share.ownerId == ctx.me().id) badRequest("That vaelo is already yours.");
   if (!share.canDownload()) throw HttpError(403, "This share is stream only, so it can’t be saved. Ask for download access.");
@@ -318,7 +266,7 @@ void saveSharedVaelo(Context& ctx) {
 
 void recordSharePlay(Context& ctx) {
   auto db = ctx.app.db.lease();
-  auto share = requireShareAccess(ctx, *db, ctx.param("slug"), ctx.fields().text("password", 200));
+  auto share = shareAccess(ctx, *db, ctx.param("slug"), ctx.fields().text("password", 200));
   auto row = requireTrackInShare(*db, share, ctx.param("trackId"));
   Transaction tx(*db);
   if (share.ownerId != ctx.me().id) countPlay(*db, share, row, ctx.me().id);

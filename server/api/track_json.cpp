@@ -1,6 +1,7 @@
 #include "api/track_json.hpp"
 
 #include "api/access.hpp"
+#include "domain/shares.hpp"
 #include "util/util.hpp"
 
 namespace vaelo::server {
@@ -29,45 +30,87 @@ std::string mediaUrl(App& app, const std::string& origin, std::string_view key, 
   return origin + app.presigner.mediaPath(key, name);
 }
 
-void writeTrackAnalysis(JsonOut& out, const Statement& r) {
-  out.key("analysis").beginObject();
-  out.key("bpm").numberOrNull(r.optReal(16));
-  out.key("key").stringOrNull(r.optText(17));
-  out.key("scale").stringOrNull(r.optText(18));
-  out.key("camelot").stringOrNull(r.optText(19));
-  out.key("energy").numberOrNull(r.optReal(20));
-  out.key("status").string(r.view(21));
-  out.endObject();
+TrackShowing TrackShowing::shared(const ShareRecord& share, Connection& db) {
+  TrackShowing s;
+  s.share = &share;
+  s.db = &db;
+  if (share.expiresAt) s.notAfter = unixFromIso(*share.expiresAt);
+  return s;
 }
 
-void writeTrack(JsonOut& out, const Statement& r, App& app, const std::string& origin, std::string_view alternates) {
-  out.beginObject();
-  out.key("id").string(r.view(1));
-  out.key("title").string(r.view(2));
-  out.key("artistName").string(r.view(3));
-  out.key("artwork").raw(r.view(13));
-  if (!r.isNull(12)) out.key("artworkUrl").string(mediaUrl(app, origin, r.view(12)));
-  if (!r.isNull(11)) {
-    auto audio = mediaUrl(app, origin, r.view(11), downloadName(r.view(2), r.view(9)));
-    out.key("audioUrl").string(audio);
-    out.key("downloadUrl").string(audio + "&download=1");
+std::optional<std::string> trackAudioUrl(const Statement& r, App& app, const std::string& origin,
+                                         std::optional<int64_t> notAfter) {
+  using C = TrackColumn;
+  if (r.isNull(C::AudioKey)) return std::nullopt;
+  return origin +
+         app.presigner.mediaPath(r.view(C::AudioKey), downloadName(r.view(C::Title), r.view(C::FileFormat)), notAfter);
+}
+
+namespace {
+
+void writeLyrics(JsonOut& out, Connection& db, int64_t trackRow) {
+  auto& ly = db.prepare("SELECT content, segments, is_instrumental FROM lyrics WHERE track_id = ?");
+  ly.bind(trackRow);
+  out.key("lyrics");
+  if (ly.step()) {
+    out.beginObject();
+    out.key("content").string(ly.view(0));
+    out.key("segments").rawOr(ly.view(1), "[]");
+    out.key("isInstrumental").boolean(ly.i64(2) != 0);
+    out.endObject();
+  } else {
+    out.null();
   }
-  if (!r.isNull(14)) out.key("peaks").raw(r.view(14));
-  out.key("durationSeconds").number(r.real(8));
-  out.key("fileFormat").string(r.view(9));
-  out.key("fileSizeBytes").integer(r.i64(10));
-  out.key("status").string(r.view(4));
-  out.key("isExplicit").boolean(r.i64(5) != 0);
-  out.key("addedAt").string(r.view(6));
-  out.key("tagIds").raw(r.view(15));
-  writeTrackAnalysis(out, r);
-  out.key("versionLabel").stringOrNull(r.optText(7));
-  if (!r.isNull(22)) out.key("clearance").raw(r.view(22));
-  if (!r.isNull(23)) out.key("releaseInfo").raw(r.view(23));
-  out.key("credits").rawOr(r.view(24), "[]");
-  if (!r.isNull(26)) out.key("videoCredits").raw(r.view(26));
-  out.key("splits").rawOr(r.view(25), "[]");
-  out.key("alternates").raw(alternates.empty() ? "[]" : alternates);
+  ly.reset();
+}
+
+}  // namespace
+
+void writeTrack(JsonOut& out, const Statement& r, App& app, const std::string& origin, const TrackShowing& showing) {
+  using C = TrackColumn;
+  const auto* share = showing.share;
+  // Parts of a shared track show only when the share includes them.
+  auto shows = [share](const char* part) { return !share || share->scope.value(part, false) == true; };
+  out.beginObject();
+  if (!showing.summaryOnly) out.key("id").string(r.view(C::Uid));
+  out.key("title").string(r.view(C::Title));
+  out.key("artistName").string(r.view(C::ArtistName));
+  out.key("artwork").raw(r.view(C::Artwork));
+  if (!r.isNull(C::ArtworkKey))
+    out.key("artworkUrl").string(origin + app.presigner.mediaPath(r.view(C::ArtworkKey), "", showing.notAfter));
+  out.key("durationSeconds").number(r.real(C::DurationSeconds));
+  if (showing.summaryOnly) {
+    out.endObject();
+    return;
+  }
+  if (auto audio = trackAudioUrl(r, app, origin, showing.notAfter)) {
+    out.key("audioUrl").string(*audio);
+    if (!share || share->canDownload()) out.key("downloadUrl").string(*audio + "&download=1");
+  }
+  if (!r.isNull(C::Peaks)) out.key("peaks").raw(r.view(C::Peaks));
+  out.key("fileFormat").string(r.view(C::FileFormat));
+  out.key("fileSizeBytes").integer(r.i64(C::FileSizeBytes));
+  out.key("status").string(r.view(C::Status));
+  out.key("isExplicit").boolean(r.i64(C::IsExplicit) != 0);
+  out.key("addedAt").string(r.view(C::AddedAt));
+  // The owner's tags mean nothing to others.
+  out.key("tagIds").raw(share ? std::string_view("[]") : r.view(C::TagIds));
+  out.key("analysis").beginObject();
+  out.key("bpm").numberOrNull(r.optReal(C::Bpm));
+  out.key("key").stringOrNull(r.optText(C::MusicalKey));
+  out.key("scale").stringOrNull(r.optText(C::Scale));
+  out.key("camelot").stringOrNull(r.optText(C::Camelot));
+  out.key("energy").numberOrNull(r.optReal(C::Energy));
+  out.key("status").string(r.view(C::AnalysisStatus));
+  out.endObject();
+  out.key("versionLabel").stringOrNull(r.optText(C::VersionLabel));
+  if (shows("clearance") && !r.isNull(C::Clearance)) out.key("clearance").raw(r.view(C::Clearance));
+  if (shows("releaseInfo") && !r.isNull(C::ReleaseInfo)) out.key("releaseInfo").raw(r.view(C::ReleaseInfo));
+  out.key("credits").rawOr(shows("credits") ? r.view(C::Credits) : std::string_view(), "[]");
+  if (!share && !r.isNull(C::VideoCredits)) out.key("videoCredits").raw(r.view(C::VideoCredits));
+  out.key("splits").rawOr(shows("splits") ? r.view(C::Splits) : std::string_view(), "[]");
+  out.key("alternates").raw(showing.alternates.empty() ? "[]" : showing.alternates);
+  if (share && shows("lyrics") && showing.db) writeLyrics(out, *showing.db, r.i64(C::Id));
   out.endObject();
 }
 
@@ -114,7 +157,7 @@ std::string trackListAnswer(Statement& st, App& app, const std::string& origin,
   JsonOut out(body);
   out.beginArray();
   while (st.step()) {
-    auto it = alternates.find(st.i64(0));
+    auto it = alternates.find(st.i64(TrackColumn::Id));
     writeTrack(out, st, app, origin, it == alternates.end() ? std::string_view() : std::string_view(it->second));
   }
   out.endArray();

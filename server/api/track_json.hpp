@@ -1,31 +1,58 @@
 #pragma once
-// The `Track` record: one SELECT column list and one writer, used by every answer that
-// carries tracks. Stored sub-records (peaks, credits, splits …) are kept as normalised JSON
+// The `Track` record: one writer over the one column list (domain/track_columns.hpp), used by
+// every answer that carries a track — the library, one track, shared tracks, attachments. Stored sub-records (peaks, credits, splits …) are kept as normalised JSON
 // text and copied into the answer verbatim, which keeps a 50,000-track list fast.
 #include "app.hpp"
+#include "domain/track_columns.hpp"
 #include "http/json_out.hpp"
 #include "store/db.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace vaelo::server {
 
-// Columns 0..26 of every track read; the table is aliased `t`.
-#define VAELO_TRACK_COLUMNS                                                                                      \
-  "t.id, t.uid, t.title, t.artist_name, t.status, t.is_explicit, t.added_at, t.version_label, "                   \
-  "t.duration_seconds, t.file_format, t.file_size_bytes, t.audio_key, t.artwork_key, t.artwork, t.peaks, "       \
-  "t.tag_ids, t.bpm, t.musical_key, t.scale, t.camelot, t.energy, t.analysis_status, t.clearance, "              \
-  "t.release_info, t.credits, t.splits, t.video_credits"
-
 struct Scope;
 
-// Writes the "analysis" member of the track at the statement's current row.
-void writeTrackAnalysis(JsonOut& out, const Statement& row);
-// Writes the track at the statement's current row. `alternates` is the JSON list of its
-// alternates ("[]" when none).
-void writeTrack(JsonOut& out, const Statement& row, App& app, const std::string& origin, std::string_view alternates);
+struct ShareRecord;
+
+// How much of a track an answer shows.
+struct TrackShowing {
+  // The member's own track: everything, with its alternates (a JSON list, "[]" when none).
+  static TrackShowing own(std::string_view alternates) {
+    TrackShowing s;
+    s.alternates = alternates;
+    return s;
+  }
+  // A track reached through a share: what the share includes, addresses ending with it, no
+  // tags or alternates; the lyrics (read on `db`) when included.
+  static TrackShowing shared(const ShareRecord& share, Connection& db);
+  // The few members a message attachment shows beside its own address.
+  static TrackShowing summary() {
+    TrackShowing s;
+    s.summaryOnly = true;
+    return s;
+  }
+
+  std::string_view alternates;
+  const ShareRecord* share = nullptr;
+  Connection* db = nullptr;
+  std::optional<int64_t> notAfter;  // signed addresses end then
+  bool summaryOnly = false;
+};
+
+// Writes the track at the statement's current row (VAELO_TRACK_COLUMNS first).
+void writeTrack(JsonOut& out, const Statement& row, App& app, const std::string& origin, const TrackShowing& showing);
+inline void writeTrack(JsonOut& out, const Statement& row, App& app, const std::string& origin,
+                       std::string_view alternates) {
+  writeTrack(out, row, app, origin, TrackShowing::own(alternates));
+}
+// The track's audio address at the statement's current row (none without audio).
+std::optional<std::string> trackAudioUrl(const Statement& row, App& app, const std::string& origin,
+                                         std::optional<int64_t> notAfter = std::nullopt);
 // The alternates of every track in the scope (or of one track), as JSON lists by track row id.
 std::unordered_map<int64_t, std::string> alternatesByTrack(Connection& db, App& app, const std::string& origin,
                                                            const Scope& scope, std::optional<int64_t> trackId);

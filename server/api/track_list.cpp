@@ -36,7 +36,7 @@ void streamTrackList(Context& ctx, const Scope& scope, std::string_view sql,
         return false;
       }
       if (state->rows++) out.push_back(',');
-      auto it = state->alternates.find(state->st->i64(0));
+      auto it = state->alternates.find(state->st->i64(TrackColumn::Id));
       JsonOut json(out);
       writeTrack(json, *state->st, app, state->origin,
                  it == state->alternates.end() ? std::string_view() : std::string_view(it->second));

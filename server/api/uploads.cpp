@@ -4,7 +4,7 @@
 
 #include "api/media_types.hpp"
 #include "api/routes.hpp"
-#include "api/track_fields.hpp"
+#include "domain/track_fields.hpp"
 #include "api/track_json.hpp"
 #include "http/error.hpp"
 #include "http/json_in.hpp"

@@ -1,7 +1,7 @@
 #include "api/usernames.hpp"
 
 #include "http/error.hpp"
-#include "http/fields.hpp"
+#include "domain/fields.hpp"
 #include "util/text.hpp"
 
 namespace vaelo::server {

@@ -6,7 +6,7 @@
 #include "api/plays.hpp"
 #include "api/routes.hpp"
 #include "api/tags.hpp"
-#include "api/track_fields.hpp"
+#include "domain/track_fields.hpp"
 #include "api/track_json.hpp"
 #include "domain/filter.hpp"
 #include "domain/library.hpp"

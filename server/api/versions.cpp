@@ -4,7 +4,7 @@
 #include "api/pictures.hpp"
 #include "api/routes.hpp"
 #include "api/track_json.hpp"
-#include "api/track_fields.hpp"
+#include "domain/track_fields.hpp"
 #include "api/uploads.hpp"
 #include "http/error.hpp"
 #include "http/json_in.hpp"

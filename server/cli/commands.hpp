@@ -1,5 +1,5 @@
 #pragma once
-#include "app.hpp"
+#include "domain/service.hpp"
 
 #include <string>
 
@@ -10,6 +10,6 @@ namespace vaelo::server {
 std::string demoKey(const std::string& secretMaterial);
 // Creates the onboarded member "demo" with a generated library, or leaves an existing one
 // as it is. Returns the member's row id.
-int64_t ensureDemo(App& app, const std::string& key);
+int64_t ensureDemo(Service& app, const std::string& key);
 
 }  // namespace vaelo::server

@@ -1,4 +1,4 @@
-#include "api/members.hpp"
+#include "domain/members.hpp"
 #include "cli/commands.hpp"
 #include "util/util.hpp"
 
@@ -6,7 +6,7 @@
 
 namespace vaelo::server {
 
-void seedDemoLibrary(App& app, Connection& db, int64_t memberId);  // demo_library.cpp
+void seedDemoLibrary(Service& app, Connection& db, int64_t memberId);  // demo_library.cpp
 
 std::string demoKey(const std::string& secretMaterial) {
   auto mac = hmacSha256(secretMaterial, "vaelo demo member key");
@@ -16,7 +16,7 @@ std::string demoKey(const std::string& secretMaterial) {
   return std::string(settings::kKeyPrefix) + token.substr(0, 40);
 }
 
-int64_t ensureDemo(App& app, const std::string& key) {
+int64_t ensureDemo(Service& app, const std::string& key) {
   auto db = app.db.lease();
   auto existing = memberByUsername(*db, "demo");
   int64_t id;

@@ -1,9 +1,9 @@
 // The demo member's library: short pieces of generated music (chords at the track's key and
 // tempo with a beat), stored as real WAV and MP3 files (MP3 through Debian's `lame`), with
 // peaks, tags, statuses, credits, a few vaelos (one smart), plays, lyrics and a comment.
-#include "api/track_fields.hpp"
-#include "app.hpp"
 #include "domain/camelot.hpp"
+#include "domain/service.hpp"
+#include "domain/track_fields.hpp"
 #include "util/util.hpp"
 
 #include <nlohmann/json.hpp>
@@ -126,7 +126,7 @@ std::string encodeMp3(const std::filesystem::path& wav) {
 
 }  // namespace
 
-void seedDemoLibrary(App& app, Connection& db, int64_t memberId) {
+void seedDemoLibrary(Service& app, Connection& db, int64_t memberId) {
   const std::vector<DemoTrack> tracks = {
       {"Midnight Drive", "Demo", "A", "minor", 122, 24, "master", false, false, {"House", "Dark"}, 0.78},
       {"Glass Harbour", "Demo", "C", "major", 90, 20, "mix", true, false, {"Lo-fi", "Dreamy", "Piano"}, 0.42},

@@ -1,7 +1,7 @@
 #include "domain/filter.hpp"
 
-#include "http/error.hpp"
-#include "http/fields.hpp"
+#include "domain/error.hpp"
+#include "domain/fields.hpp"
 
 #include <unicode/ustring.h>
 
@@ -49,7 +49,7 @@ bool contains(const std::vector<std::string>& list, std::string_view value) {
 }  // namespace
 
 LibraryFilter LibraryFilter::fromJson(const nlohmann::json& rules) {
-  if (!rules.is_object()) badRequest("The rules must be a filter object.");
+  if (!rules.is_object()) domain::invalid("The rules must be a filter object.");
   Fields f(rules, true);  // a rule given as null is no rule
   LibraryFilter filter;
   auto& n = filter.normalized_;
@@ -63,7 +63,7 @@ LibraryFilter LibraryFilter::fromJson(const nlohmann::json& rules) {
     n["tagIds"] = *tags;
   }
   if (auto mode = f.text("tagMode", 10)) {
-    if (*mode != "and" && *mode != "or") badRequest("“tagMode” must be “and” or “or”.");
+    if (*mode != "and" && *mode != "or") domain::invalid("“tagMode” must be “and” or “or”.");
     filter.anyTag_ = *mode == "or";
     n["tagMode"] = *mode;
   }
@@ -72,7 +72,7 @@ LibraryFilter LibraryFilter::fromJson(const nlohmann::json& rules) {
     n["statuses"] = *statuses;
   }
   if (const auto* e = f.value("explicit"); e && !e->is_null()) {
-    if (!e->is_boolean()) badRequest("“explicit” must be true or false.");
+    if (!e->is_boolean()) domain::invalid("“explicit” must be true or false.");
     filter.explicitOnly_ = e->get<bool>();
     n["explicit"] = filter.explicitOnly_;
   }

@@ -27,7 +27,7 @@ struct FilterTrack {
 
 class LibraryFilter {
  public:
-  // Reads a filter record; a member of the wrong type throws HttpError 400. The record is
+  // Reads a filter record; a member of the wrong type is refused as invalid. The record is
   // also returned normalised (only known members) by normalized().
   static LibraryFilter fromJson(const nlohmann::json& rules);
   bool matches(const FilterTrack& track) const;

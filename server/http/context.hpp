@@ -3,7 +3,7 @@
 // ways to answer. Answers are JSON objects wrapped in their named field ({"track": …});
 // refusals are thrown as HttpError and reach the client as {"error": "…"}.
 #include "app.hpp"
-#include "http/fields.hpp"
+#include "domain/fields.hpp"
 #include "http/multipart.hpp"
 
 #include <httplib.h>

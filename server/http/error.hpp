@@ -1,11 +1,12 @@
 #pragma once
 // The one way a handler refuses a request: throw HttpError(status, text). The router turns it
 // into {"error": text} with that status, so every refusal reads the same to the interface.
-// The rules below the handlers throw domain::Error; the router maps its kind to a status with
-// statusOf, here and nowhere else.
+// The rules below the handlers throw domain::Error, the object store StorageError; the router
+// maps their kinds to a status with statusOf, here and nowhere else.
 // A refusal may carry more members for the interface (`with`) and answer headers
 // (`header`, e.g. Retry-After).
 #include "domain/error.hpp"
+#include "storage/error.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -56,8 +57,28 @@ inline int statusOf(domain::ErrorKind kind) {
       return 413;
     case domain::ErrorKind::Storage:
       return 507;
+    case domain::ErrorKind::TooManyTries:
+      return 429;
   }
   return 500;
+}
+
+inline int statusOf(StorageError::Kind kind) {
+  switch (kind) {
+    case StorageError::Kind::InvalidKey:
+      return 400;
+    case StorageError::Kind::Full:
+      return 507;
+  }
+  return 500;
+}
+
+// A rule's refusal as the handler's, with its members and its wait.
+inline HttpError httpErrorOf(const domain::Error& e) {
+  HttpError out(statusOf(e.kind()), e.what());
+  for (const auto& name : e.flags()) out.with(name, true);
+  if (auto wait = e.retryAfter()) out.header("Retry-After", std::to_string(*wait));
+  return out;
 }
 
 [[noreturn]] inline void badRequest(const std::string& message) { throw HttpError(400, message); }

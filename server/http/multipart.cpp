@@ -1,7 +1,7 @@
 #include "http/multipart.hpp"
 
 #include "http/error.hpp"
-#include "http/fields.hpp"
+#include "domain/fields.hpp"
 #include "util/util.hpp"
 
 #include <cstdio>

@@ -25,6 +25,8 @@ void Router::add(std::string method, std::string_view pattern, Handler handler, 
     try {
       handler(ctx);
     } catch (const domain::Error& e) {
+      throw httpErrorOf(e);
+    } catch (const StorageError& e) {
       throw HttpError(statusOf(e.kind()), e.what());
     }
   };

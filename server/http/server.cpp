@@ -164,7 +164,7 @@ void HttpServer::applyCors(const httplib::Request& req, httplib::Response& res) 
   auto origin = req.get_header_value("Origin");
   res.set_header("Vary", "Origin");
   if (origin.empty()) return;
-  for (const auto& allowed : app_.config.corsOrigins) {
+  for (const auto& allowed : app_.http.corsOrigins) {
     if (allowed == origin) {
       res.set_header("Access-Control-Allow-Origin", origin);
       res.set_header("Access-Control-Expose-Headers", "Content-Length, Content-Range, Accept-Ranges, Content-Disposition");

@@ -1,6 +1,6 @@
 #include "storage/objects.hpp"
 
-#include "http/error.hpp"
+#include "storage/error.hpp"
 #include "util/util.hpp"
 
 #include <fcntl.h>
@@ -41,7 +41,7 @@ bool ObjectStore::isValidKey(std::string_view key) {
 
 std::string ObjectStore::memberKey(int64_t memberId, std::string_view clientKey) {
   if (!isValidKey(clientKey))
-    throw HttpError(400, "That storage key is not allowed: use letters, digits, “-”, “_”, “.” and “/”.");
+    throw StorageError(StorageError::Kind::InvalidKey, "That storage key is not allowed: use letters, digits, “-”, “_”, “.” and “/”.");
   // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + string&&.
   std::string key = "m";
   key.append(std::to_string(memberId)).append("/").append(clientKey);

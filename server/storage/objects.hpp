@@ -41,7 +41,7 @@ class ObjectStore {
   explicit ObjectStore(std::filesystem::path root);
 
   static bool isValidKey(std::string_view key);
-  // The member-scoped key for a key the interface chose; throws a 400 HttpError when unusable.
+  // The member-scoped key for a key the interface chose; throws StorageError when unusable.
   static std::string memberKey(int64_t memberId, std::string_view clientKey);
   // A fresh member-scoped key "<prefix>/<uuid>.<ext>".
   static std::string newKey(int64_t memberId, std::string_view prefix, std::string_view extension);

@@ -1,6 +1,6 @@
-#include "http/fields.hpp"
+#include "domain/fields.hpp"
 
-#include "http/error.hpp"
+#include "domain/error.hpp"
 
 #include <cmath>
 
@@ -38,9 +38,9 @@ bool isValidUtf8(std::string_view s) {
 }
 
 void checkText(std::string_view what, std::string_view text, size_t maxLength) {
-  if (text.size() > maxLength) badRequest(quoted(what) + " is too long.");
-  if (text.find('\0') != std::string_view::npos) badRequest(quoted(what) + " contains a NUL character.");
-  if (!isValidUtf8(text)) badRequest(quoted(what) + " is not valid UTF-8.");
+  if (text.size() > maxLength) domain::invalid(quoted(what) + " is too long.");
+  if (text.find('\0') != std::string_view::npos) domain::invalid(quoted(what) + " contains a NUL character.");
+  if (!isValidUtf8(text)) domain::invalid(quoted(what) + " is not valid UTF-8.");
 }
 
 namespace {
@@ -101,7 +101,7 @@ const nlohmann::json* Fields::value(std::string_view name) const {
 std::optional<std::string> Fields::text(std::string_view name, size_t maxLength) const {
   auto* v = value(name);
   if (!v) return std::nullopt;
-  if (!v->is_string()) badRequest(quoted(name) + " must be a text.");
+  if (!v->is_string()) domain::invalid(quoted(name) + " must be a text.");
   const auto& s = v->get_ref<const std::string&>();
   checkText(name, s, maxLength);
   return s;
@@ -109,7 +109,7 @@ std::optional<std::string> Fields::text(std::string_view name, size_t maxLength)
 
 std::string Fields::requireText(std::string_view name, size_t maxLength) const {
   auto t = text(name, maxLength);
-  if (!t) badRequest(quoted(name) + " is required.");
+  if (!t) domain::invalid(quoted(name) + " is required.");
   return *t;
 }
 
@@ -123,16 +123,16 @@ std::optional<std::optional<std::string>> Fields::nullableText(std::string_view 
 std::optional<bool> Fields::boolean(std::string_view name) const {
   auto* v = value(name);
   if (!v) return std::nullopt;
-  if (!v->is_boolean()) badRequest(quoted(name) + " must be true or false.");
+  if (!v->is_boolean()) domain::invalid(quoted(name) + " must be true or false.");
   return v->get<bool>();
 }
 
 std::optional<double> Fields::number(std::string_view name) const {
   auto* v = value(name);
   if (!v) return std::nullopt;
-  if (!v->is_number()) badRequest(quoted(name) + " must be a number.");
+  if (!v->is_number()) domain::invalid(quoted(name) + " must be a number.");
   double d = v->get<double>();
-  if (!std::isfinite(d)) badRequest(quoted(name) + " must be a finite number.");
+  if (!std::isfinite(d)) domain::invalid(quoted(name) + " must be a finite number.");
   return d;
 }
 
@@ -147,12 +147,12 @@ std::optional<std::vector<std::string>> Fields::textList(std::string_view name, 
                                                          size_t maxLength) const {
   auto* v = value(name);
   if (!v) return std::nullopt;
-  if (!v->is_array()) badRequest(quoted(name) + " must be a list.");
-  if (v->size() > maxItems) badRequest(quoted(name) + " has too many entries.");
+  if (!v->is_array()) domain::invalid(quoted(name) + " must be a list.");
+  if (v->size() > maxItems) domain::invalid(quoted(name) + " has too many entries.");
   std::vector<std::string> out;
   out.reserve(v->size());
   for (const auto& e : *v) {
-    if (!e.is_string()) badRequest(quoted(name) + " must be a list of texts.");
+    if (!e.is_string()) domain::invalid(quoted(name) + " must be a list of texts.");
     checkText(name, e.get_ref<const std::string&>(), maxLength);
     out.push_back(e.get<std::string>());
   }
@@ -161,13 +161,13 @@ std::optional<std::vector<std::string>> Fields::textList(std::string_view name, 
 
 const nlohmann::json* Fields::object(std::string_view name) const {
   auto* v = value(name);
-  if (v && !v->is_object()) badRequest(quoted(name) + " must be an object.");
+  if (v && !v->is_object()) domain::invalid(quoted(name) + " must be an object.");
   return v;
 }
 
 const nlohmann::json* Fields::array(std::string_view name) const {
   auto* v = value(name);
-  if (v && !v->is_array()) badRequest(quoted(name) + " must be a list.");
+  if (v && !v->is_array()) domain::invalid(quoted(name) + " must be a list.");
   return v;
 }
 

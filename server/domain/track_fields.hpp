@@ -1,6 +1,6 @@
 #pragma once
 // Validation of the sub-records a track (or vaelo) carries, each returned as normalised JSON
-// text ready to store. Wrong shapes are 400s naming the member.
+// text ready to store. Wrong shapes are refused as invalid, naming the member.
 #include <nlohmann/json.hpp>
 
 #include <string>

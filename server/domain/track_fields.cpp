@@ -1,7 +1,7 @@
-#include "api/track_fields.hpp"
+#include "domain/track_fields.hpp"
 
-#include "http/error.hpp"
-#include "http/fields.hpp"
+#include "domain/error.hpp"
+#include "domain/fields.hpp"
 #include "util/util.hpp"
 
 #include <algorithm>
@@ -20,41 +20,41 @@ namespace {
 std::string textMember(const nlohmann::json& obj, const char* member, const char* owner, bool required) {
   auto it = obj.find(member);
   if (it == obj.end() || it->is_null()) {
-    if (required) badRequest(std::string("Each entry of “") + owner + "” needs “" + member + "”.");
+    if (required) domain::invalid(std::string("Each entry of “") + owner + "” needs “" + member + "”.");
     return "";
   }
-  if (!it->is_string()) badRequest(std::string("“") + owner + "." + member + "” must be a text.");
+  if (!it->is_string()) domain::invalid(std::string("“") + owner + "." + member + "” must be a text.");
   checkText(member, it->get_ref<const std::string&>(), kShortText);
   return it->get<std::string>();
 }
 }  // namespace
 
 std::string creditsJson(const nlohmann::json& value, const char* name) {
-  if (!value.is_array()) badRequest(std::string("“") + name + "” must be a list.");
-  if (value.size() > 1000) badRequest(std::string("“") + name + "” has too many entries.");
+  if (!value.is_array()) domain::invalid(std::string("“") + name + "” must be a list.");
+  if (value.size() > 1000) domain::invalid(std::string("“") + name + "” has too many entries.");
   auto out = nlohmann::json::array();
   for (const auto& c : value) {
-    if (!c.is_object()) badRequest(std::string("“") + name + "” must be a list of {name, role}.");
+    if (!c.is_object()) domain::invalid(std::string("“") + name + "” must be a list of {name, role}.");
     out.push_back({{"name", textMember(c, "name", name, true)}, {"role", textMember(c, "role", name, true)}});
   }
   return out.dump();
 }
 
 std::string splitsJson(const nlohmann::json& value) {
-  if (!value.is_array()) badRequest("“splits” must be a list.");
-  if (value.size() > 500) badRequest("“splits” has too many entries.");
+  if (!value.is_array()) domain::invalid("“splits” must be a list.");
+  if (value.size() > 500) domain::invalid("“splits” has too many entries.");
   auto out = nlohmann::json::array();
   for (const auto& s : value) {
-    if (!s.is_object()) badRequest("“splits” must be a list of {side, name, pct}.");
+    if (!s.is_object()) domain::invalid("“splits” must be a list of {side, name, pct}.");
     auto side = textMember(s, "side", "splits", false);
     if (side.empty()) side = "master";
-    if (side != "master" && side != "writer") badRequest("“splits.side” must be “master” or “writer”.");
+    if (side != "master" && side != "writer") domain::invalid("“splits.side” must be “master” or “writer”.");
     nlohmann::json split = {{"side", side}, {"name", textMember(s, "name", "splits", false)}};
     auto role = textMember(s, "role", "splits", false);
     if (!role.empty()) split["role"] = role;
     auto pct = s.find("pct");
     if (pct == s.end() || pct->is_null()) split["pct"] = 0;
-    else if (!pct->is_number() || !std::isfinite(pct->get<double>())) badRequest("“splits.pct” must be a number.");
+    else if (!pct->is_number() || !std::isfinite(pct->get<double>())) domain::invalid("“splits.pct” must be a number.");
     else split["pct"] = *pct;
     out.push_back(std::move(split));
   }
@@ -62,11 +62,11 @@ std::string splitsJson(const nlohmann::json& value) {
 }
 
 std::string clearanceJson(const nlohmann::json& value) {
-  if (!value.is_object()) badRequest("“clearance” must be an object.");
+  if (!value.is_object()) domain::invalid("“clearance” must be an object.");
   auto status = textMember(value, "status", "clearance", false);
   if (status.empty()) status = "unset";
   if (status != "one-stop" && status != "cleared" && status != "pending" && status != "restricted" && status != "unset")
-    badRequest("“clearance.status” has an unknown value.");
+    domain::invalid("“clearance.status” has an unknown value.");
   nlohmann::json out = {{"status", status}};
   for (const char* m : {"masterControl", "pubControl"}) {
     auto v = trimJs(textMember(value, m, "clearance", false));
@@ -76,7 +76,7 @@ std::string clearanceJson(const nlohmann::json& value) {
 }
 
 std::string releaseInfoJson(const nlohmann::json& value) {
-  if (!value.is_object()) badRequest("“releaseInfo” must be an object.");
+  if (!value.is_object()) domain::invalid("“releaseInfo” must be an object.");
   static const char* kKeys[] = {"distributor", "label", "isrc", "iswc", "upc", "releaseDate", "territory",
                                 "primaryGenre", "secondaryGenre", "language", "version", "publisher", "copyright",
                                 "phonographic"};
@@ -84,7 +84,7 @@ std::string releaseInfoJson(const nlohmann::json& value) {
   for (const char* k : kKeys) {
     auto it = value.find(k);
     if (it == value.end() || it->is_null()) continue;
-    if (!it->is_string()) badRequest(std::string("“releaseInfo.") + k + "” must be a text.");
+    if (!it->is_string()) domain::invalid(std::string("“releaseInfo.") + k + "” must be a text.");
     checkText(k, it->get_ref<const std::string&>(), kShortText);
     out[k] = *it;
   }
@@ -92,20 +92,20 @@ std::string releaseInfoJson(const nlohmann::json& value) {
 }
 
 std::string artworkJson(const nlohmann::json& value) {
-  if (!value.is_array() || value.size() != 4) badRequest("“artwork” must be a list of four colours.");
+  if (!value.is_array() || value.size() != 4) domain::invalid("“artwork” must be a list of four colours.");
   for (const auto& c : value) {
-    if (!c.is_string() || c.get_ref<const std::string&>().empty()) badRequest("“artwork” must be a list of four colours.");
+    if (!c.is_string() || c.get_ref<const std::string&>().empty()) domain::invalid("“artwork” must be a list of four colours.");
     checkText("artwork", c.get_ref<const std::string&>(), 64);
   }
   return value.dump();
 }
 
 std::string peaksJson(const nlohmann::json& value) {
-  if (!value.is_array()) badRequest("“peaks” must be a list of numbers.");
-  if (value.size() > 4096) badRequest("“peaks” has too many entries.");
+  if (!value.is_array()) domain::invalid("“peaks” must be a list of numbers.");
+  if (value.size() > 4096) domain::invalid("“peaks” has too many entries.");
   std::string out = "[";
   for (size_t i = 0; i < value.size(); ++i) {
-    if (!value[i].is_number()) badRequest("“peaks” must be a list of numbers.");
+    if (!value[i].is_number()) domain::invalid("“peaks” must be a list of numbers.");
     double v = value[i].get<double>();
     if (!std::isfinite(v)) v = 0;
     v = std::clamp(v, 0.0, 1.0);

@@ -1,6 +1,7 @@
 #pragma once
-// Typed reading of a JSON request body. A member of the wrong type is a 400 that names the
-// member; members nobody asks for are ignored, as the interface may send more than we use.
+// Typed reading of a JSON record (a request body, a filter). A member of the wrong type is an
+// invalid domain::Error that names the member; members nobody asks for are ignored, as the
+// interface may send more than we use.
 #include <nlohmann/json.hpp>
 
 #include <optional>
