@@ -148,7 +148,7 @@ describe('conversations', () => {
     await answer.getByLabel('Edit message').fill('Love it!!')
     await answer.getByLabel('Edit message').press('Enter')
     const edited = bubble(bob, 'Love it!!')
-    await poll(() => edited.getByTestId('time-line').textContent()).toMatch(/ · Edited$/)
+    await poll(() => edited.getByTestId('time-line').textContent()).toMatch(/ · Edited( · Read)?$/)
     await edited.hover()
     await edited.getByRole('button', { name: 'More' }).click()
     await bob.getByRole('menuitem', { name: 'Delete' }).click()
