@@ -4,6 +4,7 @@
 // asks through the web view.
 
 import { resolveRoute, routeFromHash } from '../../kit/routes'
+import { turnBack, turningBack } from '../../kit/turnBack'
 
 export interface LeaveGuard {
   /** Whether there are changes that leaving would lose. */
@@ -13,7 +14,6 @@ export interface LeaveGuard {
 }
 
 let guard: LeaveGuard | null = null
-let restoring = false
 
 const onSettings = (hash: string) => resolveRoute(routeFromHash(hash)).kind === 'settings'
 
@@ -24,20 +24,11 @@ function onBeforeUnload(e: BeforeUnloadEvent) {
 }
 
 function onHashChange(e: HashChangeEvent) {
-  if (restoring || !guard) return
+  if (turningBack() || !guard) return
   const from = new URL(e.oldURL).hash
   const to = new URL(e.newURL).hash
   if (!onSettings(from) || onSettings(to) || !guard.unsaved()) return
-  // Back to the settings without a new history entry. Listeners after this one never hear of
-  // the move; one that already did reads the address again on the event below.
-  e.stopImmediatePropagation()
-  restoring = true
-  try {
-    history.replaceState(history.state, '', e.oldURL)
-    window.dispatchEvent(new HashChangeEvent('hashchange', { oldURL: e.newURL, newURL: e.oldURL }))
-  } finally {
-    restoring = false
-  }
+  turnBack(e)
   guard.ask(routeFromHash(to))
 }
 
