@@ -105,7 +105,9 @@ function ShellFrame({ user }: { user: User | null | undefined }) {
       <Drawer open={drawerOpen} onClose={closeDrawer} user={user} />
       <div className="flex min-w-0 flex-1 flex-col">
         <Header onOpenDrawer={() => setDrawerOpen(true)} onOpenPalette={() => setPaletteOpen(true)} />
-        <main ref={scroller} className="min-h-0 flex-1 overflow-y-auto" data-testid="page">
+        {/* A field scrolled into view by focus (a tag typed, a lyric line added) stops above
+            the player bar and the floating Feedback button, as the page's end does. */}
+        <main ref={scroller} className="min-h-0 flex-1 scroll-pb-36 overflow-y-auto" data-testid="page">
           <div className="mx-auto w-full max-w-[1180px] px-5 pt-8 pb-36 lg:px-10">
             <PageFor route={pathname} user={user} />
           </div>

@@ -99,6 +99,28 @@ describe('first hour', () => {
   })
 })
 
+describe('the floating Feedback button', () => {
+  it('leaves room for a field brought into view by focus, such as the track page’s tags', async () => {
+    const key = await stack.service.addOnboardedMember(uniqueName('tagger'))
+    const track = await stack.service.uploadTrack(key, 'Low tide')
+    const { page, context } = await openAs(key, { viewport: { width: 1280, height: 560 } })
+    await go(page, `/track/${track.id}`)
+    const field = page.getByLabel('Add a tag')
+    await poll(() => field.count()).toBe(1)
+    // The field's bottom edge at the window's bottom edge, where the button floats.
+    await page.evaluate(() => {
+      const main = document.querySelector('[data-testid="page"]')!
+      const input = document.querySelector('input[aria-label="Add a tag"]')!
+      main.scrollTop += input.getBoundingClientRect().bottom - main.getBoundingClientRect().bottom
+    })
+    await field.focus()
+    const input = (await field.boundingBox())!
+    const button = (await page.getByTestId('feedback-button').boundingBox())!
+    expect(input.y + input.height).toBeLessThanOrEqual(button.y)
+    await context.close()
+  })
+})
+
 describe('the library at a glance', () => {
   it('shows a calm empty value for a track without tempo or key, and keeps the cover buttons on one line each', async () => {
     const key = await stack.service.addOnboardedMember(uniqueName('digger'))
