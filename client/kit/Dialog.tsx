@@ -21,6 +21,14 @@ const FOCUSABLE = [
 
 const openDialogs: HTMLElement[] = []
 
+/**
+ * Whether a modal dialog (or a panel with its habits) is open. Window-wide shortcuts ask
+ * first: a key never acts on the page behind a dialog the member is answering.
+ */
+export function modalOpen(): boolean {
+  return openDialogs.length > 0
+}
+
 function focusables(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
     (el) => !el.closest('[inert]') && (el.offsetParent !== null || el === document.activeElement),

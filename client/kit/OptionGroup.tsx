@@ -13,6 +13,7 @@ export function OptionGroup<V extends string>({
   value,
   onChange,
   label,
+  disabled,
   className,
 }: {
   options: readonly Option<V>[]
@@ -20,6 +21,7 @@ export function OptionGroup<V extends string>({
   onChange: (value: V) => void
   /** The group's name for assistive technology. */
   label: string
+  disabled?: boolean
   className?: string
 }) {
   return (
@@ -31,9 +33,10 @@ export function OptionGroup<V extends string>({
             key={o.value}
             type="button"
             aria-pressed={chosen}
+            disabled={disabled}
             onClick={() => onChange(o.value)}
             className={cx(
-              'rounded-lg border px-3 py-1.5 text-left text-[13px] transition-colors',
+              'rounded-lg border px-3 py-1.5 text-left text-[13px] transition-colors disabled:pointer-events-none',
               chosen ? 'border-accent bg-accent-soft text-ink' : 'border-line bg-surface text-ink-2 hover:bg-hover hover:text-ink',
             )}
           >

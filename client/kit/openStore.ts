@@ -74,3 +74,6 @@ export interface TrackEditDialogPayload {
 }
 
 export const trackEditDialog = createOpenStore<TrackEditDialogPayload>()
+
+/** The form that names a new vaelo: the vaelo list, the create menu and the overview open it. */
+export const newVaeloDialog = createOpenStore<void>()

@@ -29,6 +29,8 @@ export interface OfflineDownloader {
   download(trackId: string, audioUrl: string | null | undefined): Promise<void>
   remove(trackId: string): Promise<void>
   has(trackId: string): boolean
+  /** The stored copy as a file (exports); null when there is none to use. */
+  storedCopy?(trackId: string, audioUrl: string | null | undefined): Promise<Blob | null>
 }
 
 export interface MediaHooks {

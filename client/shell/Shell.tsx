@@ -3,7 +3,7 @@ import { useQuery } from '@tanstack/react-query'
 import { queries, type User } from '../service'
 import { useShell } from '../kit/ShellContext'
 import { cx } from '../kit/cx'
-import { useModalFocus } from '../kit/Dialog'
+import { modalOpen, useModalFocus } from '../kit/Dialog'
 import { useStore } from '../kit/useStore'
 import { Header } from './Header'
 import { PageFor } from './pages/PageFor'
@@ -25,7 +25,9 @@ function useWorkspaceCheck() {
 }
 
 function Drawer({ open, onClose, user }: { open: boolean; onClose: () => void; user: User | null | undefined }) {
-  // While open the drawer is a modal dialog: Escape closes it and Tab stays inside.
+  // While open the drawer is a modal dialog: Escape closes it and Tab stays inside. Closed it
+  // is no dialog at all: a modal dialog left in the page, even hidden, can make a screen
+  // reader treat everything else as behind it.
   const panel = useRef<HTMLDivElement>(null)
   useModalFocus(panel, open, onClose)
   // Closed drawers stay mounted off-screen so their slide can run both ways.
@@ -38,9 +40,7 @@ function Drawer({ open, onClose, user }: { open: boolean; onClose: () => void; u
       />
       <div
         ref={panel}
-        role="dialog"
-        aria-modal="true"
-        aria-label="Menu"
+        {...(open ? { role: 'dialog', 'aria-modal': true, 'aria-label': 'Menu' } : {})}
         tabIndex={-1}
         className={cx(
           'vaelo-drawer absolute outline-none inset-y-0 left-0 w-[288px] border-r border-line shadow-2xl',
@@ -74,7 +74,9 @@ function ShellFrame({ user }: { user: User | null | undefined }) {
     const onKey = (e: KeyboardEvent) => {
       if (!isPaletteShortcut(e)) return
       e.preventDefault()
-      setPaletteOpen((o) => !o)
+      // The palette is no kit dialog: with it open the key closes it; behind another
+      // dialog (the welcome wizard, a share) the key does nothing.
+      setPaletteOpen((o) => (o ? false : !modalOpen()))
     }
     window.addEventListener('keydown', onKey)
     return () => window.removeEventListener('keydown', onKey)
@@ -103,7 +105,9 @@ function ShellFrame({ user }: { user: User | null | undefined }) {
       <Drawer open={drawerOpen} onClose={closeDrawer} user={user} />
       <div className="flex min-w-0 flex-1 flex-col">
         <Header onOpenDrawer={() => setDrawerOpen(true)} onOpenPalette={() => setPaletteOpen(true)} />
-        <main ref={scroller} className="min-h-0 flex-1 overflow-y-auto" data-testid="page">
+        {/* A field scrolled into view by focus (a tag typed, a lyric line added) stops above
+            the player bar and the floating Feedback button, as the page's end does. */}
+        <main ref={scroller} className="min-h-0 flex-1 scroll-pb-36 overflow-y-auto" data-testid="page">
           <div className="mx-auto w-full max-w-[1180px] px-5 pt-8 pb-36 lg:px-10">
             <PageFor route={pathname} user={user} />
           </div>

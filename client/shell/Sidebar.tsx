@@ -25,7 +25,7 @@ import { useShell } from '../kit/ShellContext'
 import { cx } from '../kit/cx'
 import { accountInitials } from '../kit/initials'
 import { flagSetting } from '../kit/localSetting'
-import { uploadDialog } from '../kit/openStore'
+import { newVaeloDialog, uploadDialog } from '../kit/openStore'
 import { copyText, openExternal } from '../kit/openExternal'
 import { effectivePreset, term } from '../kit/presets'
 import { isActiveRoute, pathFor } from '../kit/routes'
@@ -64,13 +64,13 @@ function NavGroup({ title, items, badges, onNavigate }: { title: string; items: 
   return (
     <section className="mt-5">
       <Eyebrow className="px-3 pb-1.5">{title}</Eyebrow>
-      <nav className="space-y-px">
+      <div role="group" aria-label={title} className="space-y-px">
         {items.map((item) => (
           <NavLink key={item.route} to={item.route} icon={item.icon} badge={badges[item.route]} onNavigate={onNavigate}>
             {item.label}
           </NavLink>
         ))}
-      </nav>
+      </div>
     </section>
   )
 }
@@ -184,7 +184,7 @@ function CreateMenu({ epk, onNavigate }: { epk: boolean; onNavigate?: () => void
           <MenuItem icon={<Upload size={16} />} hint="WAV · MP3 · AIFF" onSelect={() => pick(uploadDialog.openUpload)}>
             Upload track
           </MenuItem>
-          <MenuItem icon={<Folder size={16} />} hint="Group tracks to pitch" onSelect={() => pick(() => navigate('/vaelos'))}>
+          <MenuItem icon={<Folder size={16} />} hint="Group tracks to pitch" onSelect={() => pick(() => newVaeloDialog.show())}>
             New vaelo
           </MenuItem>
           <MenuItem icon={<Send size={16} />} hint="Controlled delivery" onSelect={() => pick(() => navigate('/sent'))}>
@@ -262,7 +262,8 @@ export function Sidebar({ user, onNavigate }: { user: User | null | undefined; o
   const origin = buildSettings.serviceOrigin
 
   return (
-    <aside className="flex h-full w-full flex-col bg-panel" aria-label="Sidebar">
+    // The window's navigation: a landmark of its own, whether fixed or in the drawer.
+    <nav className="flex h-full w-full flex-col bg-panel" aria-label="Sidebar">
       <div className="border-b border-line px-3 pt-3 pb-3">
         <AccountMenu user={user} onNavigate={onNavigate} />
         <CreateMenu epk={epkOn} onNavigate={onNavigate} />
@@ -273,7 +274,7 @@ export function Sidebar({ user, onNavigate }: { user: User | null | undefined; o
         {(calendarOn || epkOn) && (
           <section className="mt-5">
             <Eyebrow className="px-3 pb-1.5">Tools</Eyebrow>
-            <nav className="space-y-px">
+            <div role="group" aria-label="Tools" className="space-y-px">
               {calendarOn && (
                 <NavLink to="/calendar" icon={CalendarDays} onNavigate={onNavigate}>
                   Calendar
@@ -284,7 +285,7 @@ export function Sidebar({ user, onNavigate }: { user: User | null | undefined; o
                   Press kit
                 </NavLink>
               )}
-            </nav>
+            </div>
           </section>
         )}
         {sections.hasMore && (
@@ -299,13 +300,13 @@ export function Sidebar({ user, onNavigate }: { user: User | null | undefined; o
               {moreOpen ? <ChevronDown size={12} aria-hidden="true" /> : <ChevronRight size={12} aria-hidden="true" />}
             </button>
             {moreOpen && (
-              <nav className="space-y-px">
+              <div role="group" aria-label="More" className="space-y-px">
                 {sections.more.map((item) => (
                   <NavLink key={item.route} to={item.route} icon={item.icon} badge={badges[item.route]} onNavigate={onNavigate}>
                     {item.label}
                   </NavLink>
                 ))}
-              </nav>
+              </div>
             )}
           </section>
         )}
@@ -317,6 +318,6 @@ export function Sidebar({ user, onNavigate }: { user: User | null | undefined; o
         </NavLink>
         <FooterLinks origin={origin} />
       </div>
-    </aside>
+    </nav>
   )
 }

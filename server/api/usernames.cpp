@@ -17,7 +17,7 @@ Person requirePersonByUsername(Connection& db, std::string_view typed) {
   if (name.empty()) badRequest("Add a username.");
   checkText("username", name, 100);
   auto person = findPersonByUsername(db, name);
-  if (!person) throw HttpError(404, "No member is called @" + name + ".");
+  if (!person) throw HttpError(404, noMemberCalled(db, name));
   return *person;
 }
 

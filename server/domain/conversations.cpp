@@ -127,7 +127,7 @@ std::pair<Conversation, int64_t> sendMessage(Connection& db, const Person& me, c
       for (const auto& r : recipients) checkMayMessage(db, me, r, c.id);
   } else {
     auto found = findPersonByUsername(db, *draft.toUsername);
-    if (!found) domain::notFound("No member is called @" + *draft.toUsername + ".");
+    if (!found) domain::notFound(noMemberCalled(db, *draft.toUsername));
     const auto& to = *found;
     if (to.id == me.id) domain::invalid("You can’t message yourself.");
     auto direct = directConversation(db, me.id, to.id);

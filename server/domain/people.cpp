@@ -60,6 +60,15 @@ Person requirePersonByUid(Connection& db, std::string_view uid) {
   return readPerson(st);
 }
 
+std::string noMemberCalled(Connection& db, std::string_view name) {
+  std::string handle = "@" + std::string(name);
+  // Members made with `add-member NAME` carry that name until they choose their username.
+  if (db.exists("SELECT 1 FROM users WHERE username IS NULL AND onboarded = 0 AND lower(display_name) = ? LIMIT 1",
+                std::string(name)))
+    return handle + " hasn’t finished setting up their profile yet.";
+  return "No member is called " + handle + ".";
+}
+
 nlohmann::json personJson(const Person& p) {
   return {{"id", p.uid},
           {"username", p.username ? nlohmann::json(*p.username) : nlohmann::json(nullptr)},

@@ -31,6 +31,9 @@ Person requirePerson(Connection& db, int64_t id);
 // `name` as stored: lower-case, without "@".
 std::optional<Person> findPersonByUsername(Connection& db, std::string_view name);
 Person requirePersonByUid(Connection& db, std::string_view uid);
+// Why nobody answers to the username `name` (as stored): a member given that name who has not
+// chosen a username yet has not finished setting up; otherwise nobody is called that.
+std::string noMemberCalled(Connection& db, std::string_view name);
 // {id, username, displayName, avatarColor}
 nlohmann::json personJson(const Person& p);
 

@@ -102,10 +102,18 @@ describe('library page', () => {
     await expect(page.getByTestId('filter-chips').textContent()).resolves.toContain('key 8A/9A/7A/8B')
     const shown = new Set(await rowIds(page))
 
-    page.once('dialog', (d) => void d.accept('Café picks'))
+    // Named in the program's own dialog, never the browser's prompt.
+    const native: string[] = []
+    page.on('dialog', (d) => void (native.push(d.type()), d.dismiss()))
     await page.getByRole('button', { name: 'Save as smart vaelo' }).click()
+    const naming = page.getByRole('dialog', { name: 'Name this smart vaelo' })
+    const field = naming.getByLabel('Smart vaelo name')
+    await poll(() => field.inputValue()).toBe('Smart vaelo')
+    await field.fill('Café picks')
+    await naming.getByRole('button', { name: 'Create' }).click()
     await poll(() => page.url()).toMatch(/#\/vaelo\//)
     await poll(() => page.getByRole('heading', { level: 1 }).textContent()).toBe('Café picks')
+    expect(native).toEqual([])
     await poll(() => rowIds(page).then((ids) => new Set(ids))).toEqual(shown)
     const id = page.url().split('/vaelo/')[1]
     const saved = await m.getVaelo(decodeURIComponent(id))

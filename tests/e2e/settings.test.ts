@@ -52,34 +52,50 @@ async function openSettings(page: Page, section?: string) {
 const patches = (requests: string[]) => requests.filter((r) => r === 'PATCH /api/me')
 
 describe('settings', () => {
-  it('saves only what changed, applies the theme, clears the bio, switches workspace at once and keeps an avatar', async () => {
+  it('applies the theme at once, asks before unsaved edits are left, saves only what changed, switches workspace at once and keeps an avatar', async () => {
     const key = await stack.service.addOnboardedMember(uniqueName('saver'), { bio: 'Mixes at night' })
     const { page, requests, context } = await openAs(key)
     const save = page.getByRole('button', { name: 'Save changes' })
+    const sections = page.getByRole('navigation', { name: 'Settings sections' })
 
-    // A theme chosen and left unsaved sends nothing and changes nothing.
+    // Appearance applies as it is chosen, like a workspace tile: only the theme travels, the
+    // page turns light, the cookie follows. There is nothing left to save.
     await openSettings(page, 'Appearance')
-    expect(await save.isDisabled()).toBe(true)
-    await page.getByRole('group', { name: 'Theme' }).getByRole('button', { name: 'Light' }).click()
-    expect(await save.isEnabled()).toBe(true)
-    await page.getByRole('link', { name: 'Library' }).first().click()
-    await poll(() => page.evaluate(() => location.hash)).toBe('#/library')
-    expect(patches(requests)).toEqual([])
-    expect(await page.evaluate(() => document.documentElement.dataset.theme ?? null)).toBeNull()
-
-    // Saved: only the theme travels, the page turns light, the cookie follows, "Saved" shows.
-    await openSettings(page, 'Appearance')
-    await page.getByRole('group', { name: 'Theme' }).getByRole('button', { name: 'Light' }).click()
+    expect(await save.count()).toBe(0)
     const sent = page.waitForRequest((r) => r.method() === 'PATCH' && r.url().endsWith('/api/me'))
-    await save.click()
+    await page.getByRole('group', { name: 'Theme' }).getByRole('button', { name: 'Light' }).click()
     expect((await sent).postDataJSON()).toEqual({ settings: { theme: 'light' } })
-    await poll(() => page.getByRole('button', { name: 'Saved' }).isVisible()).toBe(true)
-    expect(await page.evaluate(() => document.documentElement.dataset.theme)).toBe('light')
+    await poll(() => page.evaluate(() => document.documentElement.dataset.theme ?? null)).toBe('light')
     expect(await page.evaluate(() => document.cookie)).toContain('vaelo-theme=light')
     expect((await me(key)).settings).toMatchObject({ theme: 'light' })
+    await page.getByRole('link', { name: 'Library' }).first().click()
+    await poll(() => page.evaluate(() => location.hash)).toBe('#/library')
+    expect(patches(requests)).toHaveLength(1)
+
+    // An unsaved edit: leaving the page or the section asks first, in the program's dialog.
+    await openSettings(page, 'Account')
+    await page.getByLabel('Bio').fill('Sets at dawn')
+    const ask = page.getByRole('dialog', { name: 'Leave without saving?' })
+    await page.getByRole('link', { name: 'Library' }).first().click()
+    await poll(() => ask.isVisible()).toBe(true)
+    expect(await page.evaluate(() => location.hash)).toBe('#/settings')
+    await ask.getByRole('button', { name: 'Keep editing' }).click()
+    await poll(() => ask.count()).toBe(0)
+    expect(await page.getByLabel('Bio').inputValue()).toBe('Sets at dawn')
+    await sections.getByRole('button', { name: 'Privacy', exact: true }).click()
+    await poll(() => ask.isVisible()).toBe(true)
+    await ask.getByRole('button', { name: 'Discard changes' }).click()
+    await poll(() => page.getByRole('group', { name: 'Profile visibility' }).isVisible()).toBe(true)
+    await sections.getByRole('button', { name: 'Account', exact: true }).click()
+    expect(await page.getByLabel('Bio').inputValue()).toBe('Mixes at night')
+    // Nothing unsaved: leaving asks nothing.
+    await page.getByRole('link', { name: 'Library' }).first().click()
+    await poll(() => page.evaluate(() => location.hash)).toBe('#/library')
+    expect(await ask.count()).toBe(0)
+    expect(patches(requests)).toHaveLength(1)
+    await openSettings(page, 'Account')
 
     // A cleared bio is stored as nothing at all.
-    await page.getByRole('navigation', { name: 'Settings sections' }).getByRole('button', { name: 'Account', exact: true }).click()
     await page.getByLabel('Bio').fill('   ')
     await save.click()
     await poll(async () => (await me(key)).bio).toBeNull()

@@ -2,8 +2,10 @@
 // the real window and checks what landed in the download folder and in the service.
 import { spawnSync } from 'node:child_process'
 import { deflateSync } from 'node:zlib'
-import { existsSync, readFileSync, readdirSync } from 'node:fs'
+import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import { fileURLToPath, pathToFileURL } from 'node:url'
 import { ELEMENT, expect, fail, openWindow, sleep, wav } from './window_driver.mjs'
 
 const env = (name) => process.env[`LIBRARY_WINDOW_${name}`]
@@ -111,6 +113,16 @@ const lastOffered = async () => {
     else o.blob.arrayBuffer().then((b) => { let s = ''; for (const c of new Uint8Array(b)) s += String.fromCharCode(c); done({ name: o.name, base64: btoa(s) }) })`)
   return v && { name: v.name, bytes: Buffer.from(v.base64, 'base64') }
 }
+// Storing and packing a set's audio take longer than a click's answer.
+async function slowly(what, xpath, ms = 90000) {
+  const end = Date.now() + ms
+  while (Date.now() < end) {
+    const found = await find(xpath)
+    if (found) return found
+    await sleep(250)
+  }
+  fail(`no ${what} within ${ms / 1000} s (${xpath})`)
+}
 async function landed(what, name) {
   const file = join(downloads, name)
   await until(`${what}: "${name}" never landed (saved: ${saved().join(' | ')})`, () => existsSync(file) && readFileSync(file).length > 0)
@@ -184,14 +196,16 @@ try {
     }
   }
 
-  console.log('-- "Save as smart vaelo" takes its name from a prompt')
+  console.log('-- "Save as smart vaelo" takes its name in the program\'s own dialog')
   await wd('POST', `${at}/url`, { url: at_('/library') })
   const search = await element('search field', '//input[@aria-label="Search"]')
   await wd('POST', `${at}/element/${search}/value`, { text: 'night' })
   await click('Save as smart vaelo', button('Save as smart vaelo'))
-  expect('prompt text', await until('no prompt opened', alertText), 'Name this smart vaelo')
-  await wd('POST', `${at}/alert/text`, { text: 'Late hours' })
-  await wd('POST', `${at}/alert/accept`, {})
+  const smartName = await element('the name field', '//*[@role="dialog"]//input[@aria-label="Smart vaelo name"]')
+  expect('no prompt', await alertText(), null)
+  await wd('POST', `${at}/element/${smartName}/clear`, {})
+  await wd('POST', `${at}/element/${smartName}/value`, { text: 'Late hours' })
+  await click('Create', '//*[@role="dialog"]//button[normalize-space()="Create"]')
   const smart = await until('the smart vaelo was never made', async () => (await api('GET', '/api/vaelos')).body.vaelos.find((v) => v.name === 'Late hours'))
   expect('smart', smart.isSmart, true)
   await until('the window did not open the new vaelo', async () => (await url()) === at_(`/vaelo/${smart.id}`))
@@ -243,6 +257,39 @@ try {
     'night-drive-ep-distributor.csv',
     'night-drive-ep.m3u8',
   ].sort())
+
+  console.log('-- the set with its audio: stored for offline, packed with the service stopped, read back from the stick')
+  await wd('POST', `${at}/url`, { url: at_(`/vaelo/${ep.id}`) })
+  const setTitles = (await api('GET', `/api/vaelos/${ep.id}`)).body.vaelo.trackIds.map((id) => titleOf.get(id))
+  await click('Download for offline', button('Download for offline'))
+  await slowly('every track stored', button('Downloaded'))
+  process.kill(Number(env('SERVICE_PID')), 'SIGTERM')
+  await until('the service still answers', async () => !(await fetch(`${service}/legal/terms`).then(() => true, () => false)))
+  await click('Sync to decks', button('Sync to decks'))
+  await click('Export with audio files', '//*[@role="menuitem"][contains(normalize-space(), "Export with audio files")]')
+  await slowly('saved note', '//*[@data-testid="set-archive-status"][normalize-space()="Saved “night-drive-ep.zip” with the audio files."]')
+  await landed('set archive', 'night-drive-ep.zip')
+  await until('the archive is still being written', async () => spawnSync('unzip', ['-tq', join(downloads, 'night-drive-ep.zip')]).status === 0)
+  const stick = mkdtempSync(join(tmpdir(), 'vaelo-stick-'))
+  const unzip = spawnSync('unzip', ['-q', join(downloads, 'night-drive-ep.zip'), '-d', stick], { encoding: 'utf8' })
+  if (unzip.status !== 0) fail(`unzip: ${unzip.stderr}`)
+  const folder = join(stick, 'Night Drive EP')
+  const xmlPath = join(folder, 'Night Drive EP.xml')
+  const lint = spawnSync('xmllint', ['--noout', xmlPath], { encoding: 'utf8' })
+  if (lint.status !== 0) fail(`xmllint: ${lint.stderr}`)
+  const readXml = spawnSync('python3', ['-c', "import json,sys,xml.etree.ElementTree as E; r=E.parse(sys.argv[1]).getroot(); print(json.dumps([[t.get('Name'), t.get('Location')] for t in r.find('COLLECTION')]))", xmlPath], { encoding: 'utf8' })
+  const entries = JSON.parse(readXml.stdout)
+  expect('playlist names', entries.map(([name]) => name), setTitles)
+  const m3u8 = readFileSync(join(folder, 'Night Drive EP.m3u8'), 'utf8').split('\n').filter((l) => l && !l.startsWith('#'))
+  expect('M3U8 entries', m3u8.length, setTitles.length)
+  const probe = (path) => spawnSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', path], { encoding: 'utf8' })
+  entries.forEach(([name, location], i) => {
+    const file = fileURLToPath(new URL(location, pathToFileURL(xmlPath)))
+    if (file !== join(folder, m3u8[i])) fail(`"${name}": the XML names ${file}, the M3U8 ${m3u8[i]}`)
+    const p = probe(file)
+    if (p.status !== 0 || !(Number(p.stdout) > 0)) fail(`ffprobe cannot open "${file}": ${p.stderr}`)
+  })
+  rmSync(stick, { recursive: true, force: true })
 } finally {
   await wd('DELETE', at, undefined, { allowError: true })
 }

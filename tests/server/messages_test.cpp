@@ -41,6 +41,13 @@ class MessagesTest : public ThreeMemberSuite<MessagesTest> {
   }
 };
 
+TEST_F(MessagesTest, ARecipientWhoHasNotFinishedSettingUpIsNamedSo) {
+  server->addMember("elio");
+  auto r = send(*alice, {{"toUsername", "elio"}, {"body", "Hi"}});
+  EXPECT_EQ(r.status, 404) << r.raw;
+  EXPECT_EQ(r.body["error"], "@elio hasn’t finished setting up their profile yet.");
+}
+
 TEST_F(MessagesTest, DirectConversationReadsRepliesAndMessageActions) {
   auto first = send(*alice, {{"toUsername", "@bob"}, {"body", "  hi bob  "}});
   ASSERT_EQ(first.status, 200) << first.raw;

@@ -120,6 +120,20 @@ TEST_F(SharesTest, CreateShareRefusesBadInput) {
   EXPECT_EQ(themed["theme"], (nlohmann::json{{"surface", "paper"}}));
 }
 
+TEST_F(SharesTest, RecipientWhoHasNotFinishedSettingUpIsNamedSo) {
+  auto track = uploadTrackId(*alice, "Early");
+  server->addMember("Dora");  // given a name, no username chosen yet
+  const std::pair<const char*, const char*> cases[] = {
+      {" @dora", "@dora hasn’t finished setting up their profile yet."},
+      {"nobody_here", "No member is called @nobody_here."},
+  };
+  for (const auto& [typed, text] : cases) {
+    auto r = alice->post("/api/shares", {{"targetType", "track"}, {"targetId", track}, {"toUsername", typed}});
+    EXPECT_EQ(r.status, 404) << r.raw;
+    EXPECT_EQ(r.body["error"], text);
+  }
+}
+
 TEST_F(SharesTest, LinkPageAsksForPasswordLimitsPeopleAndCountsOpensAndPlays) {
   auto track = uploadTrackId(*alice, "Locked Groove");
   auto s = share(*alice, {{"targetId", track}, {"permission", "download"}, {"maxUses", 2}, {"password", " s3cret "},

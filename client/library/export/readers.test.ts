@@ -3,13 +3,16 @@
 
 import { execFile, execFileSync, spawnSync } from 'node:child_process'
 import { promisify } from 'node:util'
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { createServer, type Server } from 'node:http'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import { fileURLToPath, pathToFileURL } from 'node:url'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { distributorCsv, splitsCsv, type SheetTrack } from './sheets'
 import { djPlaylistXml, m3u8Playlist, type PlaylistTrack } from './playlists'
+import { archiveNames, setArchive, type SetTrack } from './withAudio'
+import { sineClip } from '../../../tests/fixtures/audio'
 
 const dir = mkdtempSync(join(tmpdir(), 'vaelo-exports-'))
 afterAll(() => rmSync(dir, { recursive: true, force: true }))
@@ -157,5 +160,65 @@ describe.skipIf(!hasFfprobe)('playlist addresses opened by ffprobe', () => {
     expect(m3u).toHaveLength(2)
     expect(locations).toHaveLength(2)
     for (const url of [...m3u, ...locations]) expect(Math.abs((await probe(url)) - seconds)).toBeLessThan(1)
+  }, 60_000)
+})
+
+const hasTools = ['unzip', 'sox', 'ffprobe', 'xmllint'].every((tool) => spawnSync(tool, [tool === 'unzip' ? '-v' : tool === 'xmllint' ? '--version' : '-h']).error === undefined)
+
+describe.skipIf(!hasTools)('the set with its audio, unpacked by unzip', () => {
+  it('every XML location and M3U8 line opens in ffprobe beside the playlist, names as packed', async () => {
+    const made = join(dir, 'made')
+    mkdirSync(made)
+    const formats = ['wav', 'flac', 'aiff'] as const
+    const tracks: SetTrack[] = formats.map((format, i) => {
+      sineClip(join(made, `${i}.${format}`), { rate: 22_050, seconds: 2 + i, freq: 330 + 110 * i })
+      return {
+        id: `t${i}`,
+        title: ['Nuit #2 (live)', 'AC/DC: "Intro"?', 'Über 100% 🎧'][i],
+        artistName: ['Beyoncé', 'Nova', ''][i],
+        durationSeconds: 2 + i,
+        fileFormat: format.toUpperCase(),
+        audioUrl: `http://service.invalid/api/media/${i}`,
+        analysis: { bpm: 120 + i, key: 'A', scale: 'minor', camelot: '8A' },
+      }
+    })
+    const name = 'Fri: 2 a.m. set'
+    const zip = await setArchive(name, tracks, async (t) => new Blob([readFileSync(join(made, `${t.id.slice(1)}.${formats[Number(t.id.slice(1))]}`))]))
+    const zipPath = join(dir, archiveNames(name).zip)
+    writeFileSync(zipPath, new Uint8Array(await zip.arrayBuffer()))
+    const out = join(dir, 'unpacked')
+    const unzip = spawnSync('unzip', ['-q', zipPath, '-d', out], { encoding: 'utf8' })
+    expect(unzip.stderr).toBe('')
+    expect(unzip.status).toBe(0)
+
+    const folder = join(out, 'Fri - 2 a.m. set')
+    expect(readdirSync(out)).toEqual(['Fri - 2 a.m. set'])
+    expect(readdirSync(folder).sort()).toEqual([
+      '01 Beyoncé - Nuit #2 (live).wav',
+      "02 Nova - AC-DC - 'Intro'.flac",
+      '03 Über 100% 🎧.aiff',
+      'Fri - 2 a.m. set.m3u8',
+      'Fri - 2 a.m. set.xml',
+    ])
+
+    const xmlPath = join(folder, 'Fri - 2 a.m. set.xml')
+    const lint = spawnSync('xmllint', ['--noout', xmlPath], { encoding: 'utf8' })
+    expect(lint.stderr).toBe('')
+    expect(lint.status).toBe(0)
+    // Resolved as a DJ program resolves a relative address: against the playlist's own.
+    const locations: string[] = python(
+      "import json,sys,urllib.parse as U,xml.etree.ElementTree as E; base=U.urljoin('file:', sys.argv[1]); print(json.dumps([U.urljoin(base, t.get('Location')) for t in E.parse(sys.argv[2]).getroot().find('COLLECTION')]))",
+      pathToFileURL(xmlPath).href,
+      xmlPath,
+    )
+    const m3u8 = readFileSync(join(folder, 'Fri - 2 a.m. set.m3u8'), 'utf8').split('\n').filter((l) => !l.startsWith('#'))
+    const probe = (path: string) => Number(spawnSync('ffprobe', ['-v', 'error', '-show_entries', 'format=duration', '-of', 'csv=p=0', path], { encoding: 'utf8' }).stdout.trim())
+    expect(locations).toHaveLength(3)
+    expect(m3u8).toHaveLength(3)
+    tracks.forEach((t, i) => {
+      expect(Math.abs(probe(fileURLToPath(locations[i])) - t.durationSeconds!)).toBeLessThan(0.1)
+      expect(Math.abs(probe(join(folder, m3u8[i])) - t.durationSeconds!)).toBeLessThan(0.1)
+      expect(new URL(locations[i], pathToFileURL(xmlPath)).href).toBe(pathToFileURL(join(folder, m3u8[i])).href)
+    })
   }, 60_000)
 })

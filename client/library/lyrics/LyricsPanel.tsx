@@ -5,6 +5,7 @@ import { ApiError, queries, useApiMutation, type LyricLine, type Lyrics, type Tr
 import { playerStore, selectCurrent, usePlayer } from '../../playback'
 import { Button } from '../../kit/Button'
 import { cx } from '../../kit/cx'
+import { modalOpen } from '../../kit/Dialog'
 import { downloadTextFile } from '../../kit/download'
 import { formatDuration } from '../../kit/format'
 import { LoadFailure } from '../../kit/LoadFailure'
@@ -109,7 +110,7 @@ function LyricsEditor({ track }: TrackPanelProps) {
   keys.current = { unsaved, lines, save: doSave }
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      if (e.defaultPrevented) return
+      if (e.defaultPrevented || modalOpen()) return
       const key = e.key.toLowerCase()
       if (key === 's' && (e.ctrlKey || e.metaKey) && !e.altKey && !e.shiftKey) {
         e.preventDefault()

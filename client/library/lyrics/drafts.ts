@@ -4,6 +4,7 @@
 
 import type { LyricLine } from '../../service/records'
 import { resolveRoute, routeFromHash } from '../../kit/routes'
+import { turnBack, turningBack } from '../../kit/turnBack'
 
 export interface LyricDraft {
   lines: LyricLine[]
@@ -14,7 +15,6 @@ export const LEAVE_QUESTION = 'Your lyric edits aren’t saved. Leave without sa
 
 const drafts = new Map<string, LyricDraft>()
 let guarding = false
-let restoring = false
 
 function trackOfHash(hash: string): string | null {
   const page = resolveRoute(routeFromHash(hash))
@@ -28,7 +28,7 @@ function onBeforeUnload(e: BeforeUnloadEvent) {
 }
 
 function onHashChange(e: HashChangeEvent) {
-  if (restoring || !drafts.size) return
+  if (turningBack() || !drafts.size) return
   const from = trackOfHash(new URL(e.oldURL).hash)
   const to = trackOfHash(new URL(e.newURL).hash)
   if (!from || from === to || !drafts.has(from)) return
@@ -37,16 +37,7 @@ function onHashChange(e: HashChangeEvent) {
     sync()
     return
   }
-  // Back to the track without a new history entry. Listeners after this one never hear of the
-  // move; one that already did (the shell's route) reads the address again on the event below.
-  e.stopImmediatePropagation()
-  restoring = true
-  try {
-    history.replaceState(history.state, '', e.oldURL)
-    window.dispatchEvent(new HashChangeEvent('hashchange', { oldURL: e.newURL, newURL: e.oldURL }))
-  } finally {
-    restoring = false
-  }
+  turnBack(e)
 }
 
 function sync() {

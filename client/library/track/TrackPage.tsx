@@ -239,17 +239,18 @@ function Header({ track, onArtwork, onHistory }: { track: Track; onArtwork: () =
     <div className="flex flex-wrap items-end gap-6">
       <div className="group relative">
         <Artwork colors={track.artwork} url={track.artworkUrl} size={180} rounded="rounded-2xl" className="shadow-xl" />
-        <div className="absolute inset-x-2 bottom-2 flex justify-center gap-1.5 opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
+        {/* Stacked: side by side the two labels do not fit the cover and would wrap over it. */}
+        <div className="absolute inset-x-2 bottom-2 flex flex-col items-center gap-1.5 opacity-0 transition-opacity group-focus-within:opacity-100 group-hover:opacity-100">
           {track.artworkUrl && (
             <button
               type="button"
               onClick={() => void saveCover(track).catch((e) => notifyError(e, 'Could not download the cover.'))}
-              className="inline-flex h-7 items-center gap-1 rounded-md bg-black/70 px-2 text-[11.5px] text-white"
+              className="inline-flex h-7 items-center gap-1 whitespace-nowrap rounded-md bg-black/70 px-2 text-[11.5px] text-white"
             >
               <Download size={12} aria-hidden="true" /> Download cover
             </button>
           )}
-          <button type="button" onClick={onArtwork} className="inline-flex h-7 items-center gap-1 rounded-md bg-black/70 px-2 text-[11.5px] text-white">
+          <button type="button" onClick={onArtwork} className="inline-flex h-7 items-center gap-1 whitespace-nowrap rounded-md bg-black/70 px-2 text-[11.5px] text-white">
             <ImagePlus size={12} aria-hidden="true" /> Edit artwork
           </button>
         </div>

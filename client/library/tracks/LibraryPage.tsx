@@ -1,7 +1,7 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react'
 import { LayoutGrid, List, Play, Shuffle } from 'lucide-react'
 import { useQuery } from '@tanstack/react-query'
-import { queries, runApiMutation, NEUTRAL_ARTWORK, type Track, type Vaelo } from '../../service'
+import { queries, NEUTRAL_ARTWORK, type Track, type Vaelo } from '../../service'
 import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { EmptyState } from '../../kit/EmptyState'
@@ -9,7 +9,6 @@ import { LoadFailure } from '../../kit/LoadFailure'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { uploadDialog } from '../../kit/openStore'
 import { term } from '../../kit/presets'
-import { pathFor } from '../../kit/routes'
 import { useShell } from '../../kit/ShellContext'
 import { cx } from '../../kit/cx'
 import { isFilterActive, smartRulesOf, type LibraryFilter } from '../filter/filter'
@@ -17,7 +16,7 @@ import { createShownList, prepareShownList } from '../filter/shownList'
 import { nextLibrarySort, type TrackSort, type TrackSortField } from '../filter/sort'
 import { EMPTY_SELECTION, pruneSelection, type Selection } from '../filter/selection'
 import { useMember, useTags, useTracks, useVaelos } from '../useLibrary'
-import { notifyError } from '../notices'
+import { NewVaeloDialog } from '../vaelos/NewVaeloDialog'
 import { VaeloCard } from '../vaelos/VaeloCard'
 import { ExportMenu } from './ExportMenu'
 import { FilterBar } from './FilterBar'
@@ -89,7 +88,6 @@ const Collections = memo(function Collections({ vaelos }: { vaelos: readonly Vae
 })
 
 export function LibraryPage() {
-  const { navigate } = useShell()
   const { preset, notation } = useMember()
   const { tracks, byId, loading, failed } = useTracks()
   const { tags, byId: tagsById } = useTags()
@@ -135,16 +133,7 @@ export function LibraryPage() {
     setSelection((s) => pruneSelection(s, byId))
   }, [byId])
 
-  const saveSmart = async () => {
-    const name = window.prompt('Name this smart vaelo', 'Smart vaelo')
-    if (!name || !name.trim()) return
-    try {
-      const vaelo = await runApiMutation('createVaelo', [{ name: name.trim(), isSmart: true, smartRules: smartRulesOf(filter) }])
-      navigate(pathFor({ kind: 'vaelo', id: vaelo.id }))
-    } catch (error) {
-      notifyError(error, 'Could not create the smart vaelo.')
-    }
-  }
+  const [namingSmart, setNamingSmart] = useState(false)
 
   const active = isFilterActive(filter)
   // The list shown last, kept while a filter matches nothing; an empty library keeps none.
@@ -176,7 +165,7 @@ export function LibraryPage() {
           </div>
         </div>
       </div>
-      <FilterBar filter={filter} onChange={setFilter} tags={tags} tagsById={tagsById} preset={preset} shown={shown.length} onSaveSmart={saveSmart} />
+      <FilterBar filter={filter} onChange={setFilter} tags={tags} tagsById={tagsById} preset={preset} shown={shown.length} onSaveSmart={() => setNamingSmart(true)} />
       {failed ? (
         <LoadFailure error={failed.error} onRetry={failed.retry} />
       ) : loading ? (
@@ -218,6 +207,7 @@ export function LibraryPage() {
       <Collections vaelos={vaelos} />
       <SharedWithMe />
       <SelectionRail selection={selection} setSelection={setSelection} byId={byId} tags={tags} vaelos={vaelos} />
+      {namingSmart && <NewVaeloDialog smartRules={smartRulesOf(filter)} onClose={() => setNamingSmart(false)} />}
     </div>
   )
 }

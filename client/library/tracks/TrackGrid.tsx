@@ -29,8 +29,7 @@ export function TrackGrid({ tracks }: { tracks: readonly Track[] }) {
           </Link>
           <p className="truncate text-[12px] text-ink-3">{t.artistName}</p>
           <p className="text-[11.5px] tabular-nums text-ink-3">
-            {typeof t.analysis?.bpm === 'number' ? t.analysis.bpm : '-'}
-            {t.analysis?.camelot ? ` · ${t.analysis.camelot}` : ''}
+            {[typeof t.analysis?.bpm === 'number' ? `${t.analysis.bpm} BPM` : null, t.analysis?.camelot].filter(Boolean).join(' · ') || '—'}
           </p>
         </li>
       ))}

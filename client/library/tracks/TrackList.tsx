@@ -193,17 +193,35 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
           {preset.clearanceMeta ? CLEARANCE_LABELS[track.clearance?.status ?? 'unset'] ?? 'Not set' : track.status}
         </span>
       </span>
-      {preset.musicalMeta && (
-        <span className="text-right text-[12px] leading-tight">
-          <span className="block tabular-nums text-ink-2">{typeof track.analysis?.bpm === 'number' ? `${track.analysis.bpm} BPM` : '- BPM'}</span>
-          <span className="block truncate text-ink-3">{keyLabel(track.analysis, p.notation)}</span>
-        </span>
-      )}
+      {preset.musicalMeta && <TempoAndKey analysis={track.analysis} notation={p.notation} />}
       <span className="text-right text-[12px] tabular-nums text-ink-3">{formatDuration(track.durationSeconds)}</span>
       <RowMenu track={track} context={p.context} />
     </div>
   )
 })
+
+/**
+ * Tempo over key. What is not known yet stays blank, and a track with neither shows one dim
+ * dash (or "Analyzing…" while its scan runs) rather than placeholders that read as data.
+ */
+function TempoAndKey({ analysis, notation }: { analysis: Track['analysis'] | null | undefined; notation: KeyNotation | null | undefined }) {
+  const bpm = typeof analysis?.bpm === 'number' ? `${analysis.bpm} BPM` : null
+  const key = analysis?.camelot ? keyLabel(analysis, notation) : null
+  if (!bpm && !key) {
+    const scanning = analysis?.status === 'pending' || analysis?.status === 'running'
+    return (
+      <span className="text-right text-[12px] text-ink-3" aria-label={scanning ? 'Analyzing' : 'No tempo or key yet'}>
+        {scanning ? 'Analyzing…' : '—'}
+      </span>
+    )
+  }
+  return (
+    <span className="text-right text-[12px] leading-tight">
+      {bpm && <span className="block tabular-nums text-ink-2">{bpm}</span>}
+      {key && <span className="block truncate text-ink-3">{key}</span>}
+    </span>
+  )
+}
 
 const OVERSCAN = 3
 

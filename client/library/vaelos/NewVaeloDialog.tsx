@@ -1,13 +1,20 @@
 import { useRef, useState } from 'react'
-import { ApiError, runApiMutation } from '../../service'
+import { ApiError, runApiMutation, type LibraryFilter } from '../../service'
 import { Button } from '../../kit/Button'
 import { Dialog } from '../../kit/Dialog'
 import { useShell } from '../../kit/ShellContext'
+import { newVaeloDialog } from '../../kit/openStore'
 import { pathFor } from '../../kit/routes'
+import { useStore } from '../../kit/useStore'
 
-export function NewVaeloDialog({ onClose }: { onClose: () => void }) {
+/**
+ * Names a new vaelo, or with `smartRules` a smart vaelo of the library's filter, then opens it.
+ * The smart one starts from a name to keep or type over.
+ */
+export function NewVaeloDialog({ onClose, smartRules }: { onClose: () => void; smartRules?: LibraryFilter }) {
   const { navigate } = useShell()
-  const [name, setName] = useState('')
+  const smart = smartRules !== undefined
+  const [name, setName] = useState(smart ? 'Smart vaelo' : '')
   const [sending, setSending] = useState(false)
   const [error, setError] = useState<string | null>(null)
   const field = useRef<HTMLInputElement>(null)
@@ -17,20 +24,20 @@ export function NewVaeloDialog({ onClose }: { onClose: () => void }) {
     setSending(true)
     setError(null)
     try {
-      const vaelo = await runApiMutation('createVaelo', [{ name: trimmed, kind: 'vaelo' }])
+      const vaelo = await runApiMutation('createVaelo', [smart ? { name: trimmed, isSmart: true, smartRules } : { name: trimmed, kind: 'vaelo' }])
       setName('')
       onClose()
       navigate(pathFor({ kind: 'vaelo', id: vaelo.id }))
     } catch (e) {
-      setError(e instanceof ApiError ? e.message : 'Could not create the vaelo.')
+      setError(e instanceof ApiError ? e.message : smart ? 'Could not create the smart vaelo.' : 'Could not create the vaelo.')
     } finally {
       setSending(false)
     }
   }
   return (
     <Dialog
-      eyebrow="New vaelo"
-      title="Name your vaelo"
+      eyebrow={smart ? 'Smart vaelo' : 'New vaelo'}
+      title={smart ? 'Name this smart vaelo' : 'Name your vaelo'}
       onClose={onClose}
       initialFocus={field}
       footer={
@@ -44,10 +51,11 @@ export function NewVaeloDialog({ onClose }: { onClose: () => void }) {
     >
       <input
         ref={field}
-        aria-label="Vaelo name"
+        aria-label={smart ? 'Smart vaelo name' : 'Vaelo name'}
         placeholder="e.g. Summer pitches"
         value={name}
         onChange={(e) => setName(e.target.value)}
+        onFocus={(e) => smart && e.currentTarget.select()}
         onKeyDown={(e) => {
           if (e.key === 'Enter') void create()
         }}
@@ -60,4 +68,10 @@ export function NewVaeloDialog({ onClose }: { onClose: () => void }) {
       )}
     </Dialog>
   )
+}
+
+/** Mounted once by the shell; any screen opens the form through `newVaeloDialog`. */
+export function NewVaeloDialogHost() {
+  const open = useStore(newVaeloDialog, (s) => s.open)
+  return open ? <NewVaeloDialog onClose={() => newVaeloDialog.hide()} /> : null
 }

@@ -174,18 +174,19 @@ function Cover({ vaelo }: { vaelo: Vaelo }) {
   return (
     <div className="group relative shrink-0">
       <Artwork colors={vaelo.cover} url={vaelo.artworkUrl} size={220} rounded="rounded-2xl" className="shadow-xl" />
-      <div className="absolute inset-x-2 bottom-2 flex justify-center gap-1.5 opacity-0 transition-opacity group-hover:opacity-100 focus-within:opacity-100">
+      {/* Stacked: side by side the two labels do not fit the cover and would wrap over it. */}
+      <div className="absolute inset-x-2 bottom-2 flex flex-col items-center gap-1.5 opacity-0 transition-opacity group-hover:opacity-100 focus-within:opacity-100">
         {vaelo.artworkUrl && (
           <button
             type="button"
             onClick={() => void saveAddress(vaelo.artworkUrl!, `${vaelo.name || 'cover'} - cover.jpg`).catch((e) => notifyError(e, 'Could not download the cover.'))}
-            className="flex h-8 items-center gap-1.5 rounded-lg bg-raised/90 px-2.5 text-[12px] text-ink"
+            className="flex h-8 items-center gap-1.5 whitespace-nowrap rounded-lg bg-raised/90 px-2.5 text-[12px] text-ink"
           >
             <Download size={13} /> Download cover
           </button>
         )}
         {!vaelo.isSmart && (
-          <button type="button" onClick={() => input.current?.click()} className="flex h-8 items-center gap-1.5 rounded-lg bg-raised/90 px-2.5 text-[12px] text-ink">
+          <button type="button" onClick={() => input.current?.click()} className="flex h-8 items-center gap-1.5 whitespace-nowrap rounded-lg bg-raised/90 px-2.5 text-[12px] text-ink">
             <ImageUp size={13} /> Upload new cover
           </button>
         )}

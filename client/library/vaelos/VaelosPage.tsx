@@ -10,10 +10,10 @@ import { useShell } from '../../kit/ShellContext'
 import { cx } from '../../kit/cx'
 import { formatDate } from '../../kit/format'
 import { term } from '../../kit/presets'
+import { newVaeloDialog } from '../../kit/openStore'
 import { pathFor } from '../../kit/routes'
 import { toggleIn } from '../filter/filter'
 import { useMember, useTags, useTracks, useVaelos } from '../useLibrary'
-import { NewVaeloDialog } from './NewVaeloDialog'
 import { VaeloCard } from './VaeloCard'
 import { displayedTracks, orderVaelos, releaseReadinessBadges, vaeloTagChoices, vaelosWithTags, type Tone, type VaeloOrder } from './vaeloLists'
 
@@ -73,7 +73,6 @@ export function VaelosPage() {
   const [order, setOrder] = useState<VaeloOrder>('recent')
   const [chosen, setChosen] = useState<string[]>([])
   const [layout, setLayout] = useState<'board' | 'grid'>('board')
-  const [creating, setCreating] = useState(false)
   const board = preset.id === 'label' && layout === 'board'
   const choices = useMemo(() => vaeloTagChoices(tags, vaelos), [tags, vaelos])
   const shown = orderVaelos(vaelosWithTags(vaelos, chosen), order)
@@ -110,7 +109,7 @@ export function VaelosPage() {
               </button>
             ))}
           </div>
-          <Button variant="primary" onClick={() => setCreating(true)}>
+          <Button variant="primary" onClick={() => newVaeloDialog.show()}>
             <Plus size={14} /> New vaelo
           </Button>
         </div>
@@ -138,12 +137,11 @@ export function VaelosPage() {
           {shown.map((v) => (
             <VaeloCard key={v.id} vaelo={v} />
           ))}
-          <button type="button" onClick={() => setCreating(true)} className="flex min-h-[90px] items-center justify-center gap-2 rounded-xl border border-dashed border-line-strong text-[13px] text-ink-2 hover:bg-hover">
+          <button type="button" onClick={() => newVaeloDialog.show()} className="flex min-h-[90px] items-center justify-center gap-2 rounded-xl border border-dashed border-line-strong text-[13px] text-ink-2 hover:bg-hover">
             <Plus size={15} /> New vaelo
           </button>
         </div>
       )}
-      {creating && <NewVaeloDialog onClose={() => setCreating(false)} />}
     </div>
   )
 }

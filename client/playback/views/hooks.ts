@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react'
 import { getSpatialBridge, type SpatialCapability } from '../../service'
+import { modalOpen } from '../../kit/Dialog'
 import { effectiveDuration, hasAtmosAlternate } from '../engine/outputs'
 import { usePlaybackStatus } from '../engine/status'
 import { currentOf, playerStore, selectCurrent, usePlayer } from '../playerStore'
@@ -64,7 +65,8 @@ export function usePlayerKeys(): void {
         return
       }
       if (e.key !== ' ' && e.code !== 'Space') return
-      if (e.metaKey || e.ctrlKey || e.altKey || isTypingTarget(e.target)) return
+      // Behind a dialog, space belongs to the dialog's focused button.
+      if (e.metaKey || e.ctrlKey || e.altKey || isTypingTarget(e.target) || modalOpen()) return
       if (!player().current()) return
       // A focused button would also click on space; the player key wins.
       e.preventDefault()

@@ -118,6 +118,21 @@ describe('resolving audio for the player', () => {
   })
 })
 
+describe('stored copies for exports', () => {
+  it('hands out the current copy without fetching; online a swapped file is not handed out, offline it is', async () => {
+    const s = store()
+    expect(await s.storedCopy('t1', url('t1', 'v1'))).toBeNull()
+    await s.download('t1', url('t1', 'v1'))
+    const copy = await s.storedCopy('t1', url('t1', 'v1'))
+    expect(copy && (await copy.text())).toBe('audio of /api/media/v1.wav')
+    expect(await s.storedCopy('t1', url('t1', 'v2'))).toBeNull()
+    online = false
+    expect(await (await s.storedCopy('t1', url('t1', 'v2')))?.text()).toBe('audio of /api/media/v1.wav')
+    expect(fetched).toHaveLength(1)
+    expect(await store({ caches: null }).storedCopy('t1', url('t1', 'v1'))).toBeNull()
+  })
+})
+
 describe('copies made ready before a play', () => {
   it('answers a ready copy at once, once, and only for a stored track', async () => {
     const s = store()

@@ -467,6 +467,22 @@ export class AudioStore implements OfflineDownloader {
     }
   }
 
+  /**
+   * The stored copy as a file, for exports: null when nothing is stored or, online, when the
+   * service has swapped the file since (the caller then fetches the current one). Offline an
+   * older copy is still the only one there is.
+   */
+  async storedCopy(trackId: string, audioUrl: string | null | undefined): Promise<Blob | null> {
+    if (!this.caches || !this.has(trackId)) return null
+    if (this.isOnline() && this.isOutdated(trackId, audioUrl)) return null
+    try {
+      const found = await (await this.open()).match(storedAudioKey(trackId))
+      return found ? await found.blob() : null
+    } catch {
+      return null
+    }
+  }
+
   /** Unpins a track and deletes its copy. */
   async remove(trackId: string): Promise<void> {
     this.lists()

@@ -6,7 +6,7 @@ import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { useShell } from '../../kit/ShellContext'
-import { uploadDialog } from '../../kit/openStore'
+import { newVaeloDialog, uploadDialog } from '../../kit/openStore'
 import { playFromList } from '../../playback'
 import { greeting, needsYouLine, needsYouToday, type NeedsItem } from '../overview'
 
@@ -124,7 +124,7 @@ export function OverviewPage({ user }: { user: User | null | undefined }) {
         <div className="grid grid-cols-2 gap-2.5 sm:grid-cols-4">
           {[
             { label: 'Upload', icon: Upload, primary: true, run: uploadDialog.openUpload },
-            { label: 'New vaelo', icon: Folder, run: () => navigate('/vaelos') },
+            { label: 'New vaelo', icon: Folder, run: () => newVaeloDialog.show() },
             { label: 'Shared with me', icon: Share2, run: () => navigate('/shared') },
             { label: 'Messages', icon: MessageCircle, run: () => navigate('/messages') },
           ].map(({ label, icon: Icon, primary, run }) => (

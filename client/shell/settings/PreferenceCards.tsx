@@ -3,7 +3,8 @@ import { OptionGroup } from '../../kit/OptionGroup'
 import { Switch } from '../../kit/Switch'
 import { Card, Row } from './Field'
 
-// The preference cards: each option and switch changes only the edit copy.
+// The preference cards: each option and switch changes only the edit copy, but for
+// Appearance's, which apply as they are chosen.
 
 type Edit = (change: Partial<UserSettings>) => void
 
@@ -43,7 +44,7 @@ function PermissionGroup({ settings, edit, label }: { settings: UserSettings; ed
   )
 }
 
-export function AppearanceCard({ settings, edit }: { settings: UserSettings; edit: Edit }) {
+export function AppearanceCard({ settings, edit, busy, error }: { settings: UserSettings; edit: Edit; busy: boolean; error: string | null }) {
   return (
     <Card title="Appearance">
       <Row label="Theme" hint="Dark is vaelo’s default. Light is a warm, low-glare theme. System follows your device.">
@@ -56,6 +57,7 @@ export function AppearanceCard({ settings, edit }: { settings: UserSettings; edi
           ]}
           value={settings.theme ?? 'dark'}
           onChange={(theme) => edit({ theme })}
+          disabled={busy}
         />
       </Row>
       <Row label="Key display" hint="How musical keys read across track lists, e.g. “A minor · 8A”, “8A”, or “A minor”.">
@@ -68,14 +70,21 @@ export function AppearanceCard({ settings, edit }: { settings: UserSettings; edi
           ]}
           value={settings.keyNotation ?? 'both'}
           onChange={(keyNotation) => edit({ keyNotation })}
+          disabled={busy}
         />
       </Row>
       <Switch
         checked={settings.reduceMotion === true}
         onChange={(reduceMotion) => edit({ reduceMotion })}
+        disabled={busy}
         label="Reduce motion"
         hint="Minimise animations and transitions across the app."
       />
+      {error && (
+        <p role="alert" className="text-[12.5px] text-bad">
+          {error}
+        </p>
+      )}
     </Card>
   )
 }

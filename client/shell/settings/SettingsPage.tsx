@@ -17,6 +17,7 @@ import {
 } from 'lucide-react'
 import { ApiError, queries, useApiMutation, type User, type UserSettings } from '../../service'
 import { Button } from '../../kit/Button'
+import { Dialog } from '../../kit/Dialog'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { cx } from '../../kit/cx'
 import { useShell } from '../../kit/ShellContext'
@@ -25,7 +26,8 @@ import { OfflineDownloadsCard } from '../offline/OfflineDownloadsCard'
 import { PageHead } from '../pages/PageHead'
 import { AboutCard } from '../update/AboutCard'
 import { DesktopKeyCard } from '../update/DesktopKeyCard'
-import { editCopyFrom, saveBody, workflowBody, type EditCopy } from './editCopy'
+import { changedSettings, editCopyFrom, rebaseEditCopy, saveBody, unsavedBody, workflowBody, type EditCopy } from './editCopy'
+import { guardLeaving } from './leaving'
 import { ConnectionsCard, DmcaCard, ReferralCard, SecurityCard } from './OtherSections'
 import { AppearanceCard, NotificationsCard, PrivacyCard, SharingDefaultsCard } from './PreferenceCards'
 import { ProfileCard } from './ProfileCard'
@@ -122,23 +124,77 @@ function SaveBar({ copy, user }: { copy: EditCopy; user: User }) {
   )
 }
 
+/** Asked before unsaved changes are left behind. */
+function LeaveDialog({ onStay, onLeave }: { onStay: () => void; onLeave: () => void }) {
+  return (
+    <Dialog
+      title="Leave without saving?"
+      onClose={onStay}
+      footer={
+        <>
+          <Button onClick={onStay}>Keep editing</Button>
+          <Button variant="danger" onClick={onLeave}>
+            Discard changes
+          </Button>
+        </>
+      }
+    >
+      <p>Your changes on this page aren’t saved yet.</p>
+    </Dialog>
+  )
+}
+
+/** Where the member was going when asked: another section, or another page. */
+type Leaving = { section: SectionId } | { route: string }
+
 /** The settings page: sections on the left, the chosen one on the right. */
 export function SettingsPage() {
   const me = useQuery(queries.me())
   const user = me.data
   const [section, setSection] = useState<SectionId>('account')
   const [copy, setCopy] = useState<EditCopy>(() => editCopyFrom(user))
-  // Refilled whenever the member record changes (a save, a reload, an avatar change),
-  // which also drops unsaved edits.
-  useEffect(() => setCopy(editCopyFrom(user)), [user])
+  // Follows the member record (a save, a reload, an avatar change) and keeps what the member
+  // is editing: a reload in the background never throws away what they typed.
+  const shownUser = useRef(user)
+  useEffect(() => {
+    setCopy((c) => rebaseEditCopy(c, shownUser.current, user))
+    shownUser.current = user
+  }, [user])
   const workflow = useApiMutation('updateProfile')
-  const { signOut } = useShell()
+  const appearance = useApiMutation('updateProfile')
+  const { navigate, signOut } = useShell()
+  const [leaving, setLeaving] = useState<Leaving | null>(null)
+
+  const unsaved = user ? unsavedBody(copy, user) !== null : false
+  const unsavedNow = useRef(unsaved)
+  unsavedNow.current = unsaved
+  useEffect(() => guardLeaving({ unsaved: () => unsavedNow.current, ask: (route) => setLeaving({ route }) }), [])
 
   const edit = (change: Partial<EditCopy>) => setCopy((c) => ({ ...c, ...change }))
   const editSettings = (change: Partial<UserSettings>) => setCopy((c) => ({ ...c, settings: { ...c.settings, ...change } }))
 
   if (!user) {
     return <PageHead eyebrow="Account" title="Settings" />
+  }
+
+  // Appearance applies as it is chosen, like a workspace tile; a refused change goes back.
+  const applyAppearance = (change: Partial<UserSettings>) => {
+    const settings = changedSettings(change, user.settings)
+    editSettings(change)
+    if (!settings) return
+    appearance.mutate([{ settings }], {
+      onError: () => editSettings(Object.fromEntries(Object.keys(change).map((name) => [name, user.settings?.[name]]))),
+    })
+  }
+
+  const chooseSection = (id: SectionId) => (id !== section && unsaved ? setLeaving({ section: id }) : setSection(id))
+  const leave = () => {
+    if (!leaving) return
+    setLeaving(null)
+    setCopy(editCopyFrom(user))
+    unsavedNow.current = false
+    if ('section' in leaving) setSection(leaving.section)
+    else navigate(leaving.route)
   }
 
   const chooseWorkflow = (id: string) => {
@@ -153,7 +209,14 @@ export function SettingsPage() {
       content = <ProfileCard user={user} copy={copy} edit={edit} />
       break
     case 'appearance':
-      content = <AppearanceCard settings={copy.settings} edit={editSettings} />
+      content = (
+        <AppearanceCard
+          settings={copy.settings}
+          edit={applyAppearance}
+          busy={appearance.isPending}
+          error={appearance.isError ? failureText(appearance.error) : null}
+        />
+      )
       break
     case 'notifications':
       content = <NotificationsCard settings={copy.settings} edit={editSettings} />
@@ -204,13 +267,14 @@ export function SettingsPage() {
         {section !== 'security' && <Button onClick={signOut}>Sign out</Button>}
       </PageHead>
       <div className="flex flex-col gap-6 md:flex-row md:gap-10">
-        <SectionNav current={section} onChoose={setSection} />
+        <SectionNav current={section} onChoose={chooseSection} />
         <div className="min-w-0 max-w-[680px] flex-1 space-y-5" data-testid="settings-section">
           {content}
           {EDIT_COPY_SECTIONS.has(section) && <SaveBar copy={copy} user={user} />}
           {section === 'sharing' && <CatalogSleepCard />}
         </div>
       </div>
+      {leaving && <LeaveDialog onStay={() => setLeaving(null)} onLeave={leave} />}
     </div>
   )
 }

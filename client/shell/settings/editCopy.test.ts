@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import type { User } from '../../service'
-import { editCopyFrom, saveBody, workflowBody, type EditCopy } from './editCopy'
+import { editCopyFrom, rebaseEditCopy, saveBody, unsavedBody, workflowBody, type EditCopy } from './editCopy'
 
 const member: User = {
   id: 'u1',
@@ -67,5 +67,25 @@ describe('the save body', () => {
     const copy = edit((c) => ((c.settings.theme = 'light'), (c.bio = 'dj')))
     expect(workflowBody(copy, member, 'dj')).toEqual({ settings: { theme: 'light', workflow: 'dj' } })
     expect(workflowBody(editCopyFrom(member), member, 'default')).toBeNull()
+  })
+})
+
+describe('unsaved changes', () => {
+  it('counts every edit-copy field but the appearance preferences, which apply as chosen', () => {
+    expect(unsavedBody(edit((c) => ((c.settings.theme = 'light'), (c.settings.reduceMotion = true), (c.settings.keyNotation = 'camelot'))), member)).toBeNull()
+    expect(unsavedBody(edit((c) => ((c.settings.theme = 'light'), (c.bio = 'dj'))), member)).toEqual({ bio: 'dj' })
+    expect(unsavedBody(edit((c) => (c.settings.allowMessagesFrom = 'none')), member)).toEqual({ settings: { allowMessagesFrom: 'none' } })
+  })
+
+  it('survive a new member record; what was not edited follows it', () => {
+    const copy = edit((c) => ((c.bio = 'dj'), (c.settings.allowMessagesFrom = 'none')))
+    const reloaded: User = { ...member, company: 'Moonlit', settings: { ...member.settings, theme: 'light' } }
+    const rebased = rebaseEditCopy(copy, member, reloaded)
+    expect(rebased).toMatchObject({ bio: 'dj', company: 'Moonlit', settings: { theme: 'light', allowMessagesFrom: 'none' } })
+    // Saved: the answer holds the edits, and nothing is left unsaved.
+    const saved: User = { ...reloaded, bio: 'dj', settings: { ...reloaded.settings, allowMessagesFrom: 'none' } }
+    expect(unsavedBody(rebaseEditCopy(rebased, reloaded, saved), saved)).toBeNull()
+    // The first load fills an empty copy.
+    expect(rebaseEditCopy(editCopyFrom(undefined), undefined, member)).toEqual(editCopyFrom(member))
   })
 })

@@ -91,3 +91,31 @@ export function workflowBody(copy: EditCopy, user: User | null | undefined, work
   const settings = changedSettings({ ...copy.settings, workflow }, user?.settings)
   return settings ? { settings } : null
 }
+
+/** Preferences the Appearance section applies as they are chosen, as a workspace tile does. */
+export const APPEARANCE_SETTINGS = ['theme', 'keyNotation', 'reduceMotion'] as const
+
+/**
+ * What leaving would lose: the save body of the edit copy without the appearance
+ * preferences, which are sent as they are chosen. Null when nothing is unsaved.
+ */
+export function unsavedBody(copy: EditCopy, user: User | null | undefined): ProfileUpdate | null {
+  const settings: Record<string, unknown> = { ...copy.settings }
+  for (const name of APPEARANCE_SETTINGS) settings[name] = user?.settings?.[name]
+  return saveBody({ ...copy, settings: settings as UserSettings }, user)
+}
+
+const PROFILE_FIELDS = ['displayName', 'bio', 'jobTitle', 'company', 'avatarColor'] as const
+
+/**
+ * The edit copy after the member's record changed from `before` to `after` (a save, a
+ * reload, an avatar change): the new record, with every field and preference the member had
+ * edited and not saved kept as they typed it.
+ */
+export function rebaseEditCopy(copy: EditCopy, before: User | null | undefined, after: User | null | undefined): EditCopy {
+  const was = editCopyFrom(before)
+  const next = editCopyFrom(after)
+  for (const name of PROFILE_FIELDS) if (copy[name] !== was[name]) next[name] = copy[name]
+  for (const [name, value] of Object.entries(copy.settings)) if (!same(value, was.settings[name])) next.settings[name] = value
+  return next
+}

@@ -49,4 +49,4 @@ export const SECTION_GROUPS: readonly SectionGroup[] = [
 ]
 
 /** Sections whose fields go into the edit copy and end with "Save changes". */
-export const EDIT_COPY_SECTIONS: ReadonlySet<SectionId> = new Set(['account', 'appearance', 'privacy', 'notifications', 'sharing'])
+export const EDIT_COPY_SECTIONS: ReadonlySet<SectionId> = new Set(['account', 'privacy', 'notifications', 'sharing'])

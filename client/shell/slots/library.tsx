@@ -1,5 +1,6 @@
 import { Notices } from '../../library/notices'
 import { TrackEditDialogHost } from '../../library/track/TrackEditDialog'
+import { NewVaeloDialogHost } from '../../library/vaelos/NewVaeloDialog'
 import { TrackPage } from '../../library/track/TrackPage'
 import { LibraryPage } from '../../library/tracks/LibraryPage'
 import { RecentsPage } from '../../library/tracks/RecentsPage'
@@ -16,6 +17,7 @@ export const librarySlots: RoomSlots = {
     <>
       <Notices />
       <TrackEditDialogHost />
+      <NewVaeloDialogHost />
     </>
   ),
   pages: {
