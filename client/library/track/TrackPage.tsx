@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from 'react'
+import { useEffect, useMemo, useRef, useState } from 'react'
 import { useQuery } from '@tanstack/react-query'
 import { ArrowLeft, Download, ImagePlus, MessageSquare, MoreHorizontal, Pause, Pencil, Play, Share2 } from 'lucide-react'
 import { applyCacheEffect, queries, type Track } from '../../service'
@@ -11,6 +11,7 @@ import { Spinner } from '../../kit/Spinner'
 import { useShell } from '../../kit/ShellContext'
 import { cx } from '../../kit/cx'
 import { formatDuration } from '../../kit/format'
+import { trackRouteFocus } from '../../kit/routes'
 import { messageDialog, shareDialog, trackEditDialog } from '../../kit/openStore'
 import { TrackCommentsSlot, useHasTrackComments } from '../../kit/TrackCommentsSlot'
 import { currentOf, playerStore, usePlayer, TrackWaveform } from '../../playback'
@@ -77,6 +78,7 @@ function TrackView({ track }: { track: Track }) {
   const hasComments = useHasTrackComments()
   const tabs = tabOrder(preset.trackPanels).filter((t) => t !== 'comments' || hasComments)
   const shown = tabs.includes(tab) ? tab : 'overview'
+  useRouteFocus(track, setTab)
 
   const uploadVersion = async (file: File) => {
     setUploading(true)
@@ -140,6 +142,25 @@ function TrackView({ track }: { track: Track }) {
       {dialog === 'artwork' && <ArtworkDialog track={track} onClose={() => setDialog(null)} />}
     </div>
   )
+}
+
+/**
+ * A route that names a tab and a moment ("?tab=comments&at=4.2", where a comment notification
+ * leads) opens that tab and plays the track from that moment, once per arrival on the route.
+ */
+function useRouteFocus(track: Track, setTab: (tab: TrackTab) => void) {
+  const { pathname } = useShell()
+  const handled = useRef<string | null>(null)
+  useEffect(() => {
+    if (handled.current === pathname) return
+    handled.current = pathname
+    const focus = trackRouteFocus(pathname)
+    if (focus.tab === 'comments') setTab('comments')
+    if (focus.at !== null) {
+      if (currentOf(player())?.id !== track.id) player().playQueue([track], 0)
+      player().seek(clampSeek(focus.at, track.durationSeconds))
+    }
+  }, [pathname, track, setTab])
 }
 
 function TabBody({ tab, track }: { tab: TrackTab; track: Track }) {
