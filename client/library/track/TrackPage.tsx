@@ -15,7 +15,7 @@ import { trackRouteFocus } from '../../kit/routes'
 import { messageDialog, shareDialog, trackEditDialog } from '../../kit/openStore'
 import { TrackCommentsSlot, useHasTrackComments } from '../../kit/TrackCommentsSlot'
 import { currentOf, playerStore, usePlayer, TrackWaveform } from '../../playback'
-import { AUDIO_PICKER_ACCEPT, uploadTrackVersion } from '../../ingest'
+import { AUDIO_PICKER_ACCEPT, uploadTrackVersion, useAnalysis } from '../../ingest'
 import { artistCandidates } from '../credits/credits'
 import { ArtistPicker } from '../pickers/ArtistPicker'
 import { CreditsPanel, DistributionPanel } from '../rights/panels'
@@ -79,13 +79,17 @@ function TrackView({ track }: { track: Track }) {
   const tabs = tabOrder(preset.trackPanels).filter((t) => t !== 'comments' || hasComments)
   const shown = tabs.includes(tab) ? tab : 'overview'
   useRouteFocus(track, setTab)
+  const { scan } = useAnalysis()
 
   const uploadVersion = async (file: File) => {
     setUploading(true)
     try {
-      await uploadTrackVersion(track.id, file)
+      const updated = await uploadTrackVersion(track.id, file)
       applyCacheEffect('versionUpload', [track.id])
       setTab('versions')
+      // The new file is the track's audio now: its tempo, key and energy are the old file's
+      // until measured again, as after an upload.
+      scan(updated)
     } catch (error) {
       notifyError(error, 'Version upload failed.')
     } finally {
