@@ -156,7 +156,8 @@ describe('track upload, multipart path', () => {
 
 describe('the rest of the family', () => {
   const png = () => new File([new Uint8Array(8)], 'Cover.PNG', { type: 'image/png' })
-  const m4a = () => new File([new Uint8Array(8)], 'old take.m4a')
+  // An MP4 box header ("ftyp" at 4): audio by its content.
+  const m4a = () => new File([new Uint8Array([0, 0, 0, 12, 0x66, 0x74, 0x79, 0x70, 0x4d, 0x34, 0x41, 0x20])], 'old take.m4a')
   const clip = () => new File([new Uint8Array(8)], 'live.at.home.mov')
 
   it('registers stored files with their own bodies and headers', async () => {
@@ -173,8 +174,8 @@ describe('the rest of the family', () => {
     const keys = sent.filter((r) => r.url.endsWith('r2-presign')).map((r) => JSON.parse(String(r.body)).key)
     expect(keys.map((k: string) => k.replace(/[0-9a-f-]{36}/, 'U'))).toEqual(['audio/U.m4a', 'alt/U.m4a', 'video/U.mov'])
     expect(registrations.map((r) => JSON.parse(String(r.body)))).toEqual([
-      { blobUrl: keys[0], filename: 'old take.m4a', fileSizeBytes: 8 },
-      { blobUrl: keys[1], kind: 'instrumental', fileFormat: 'M4A', fileSizeBytes: 8 },
+      { blobUrl: keys[0], filename: 'old take.m4a', fileSizeBytes: 12 },
+      { blobUrl: keys[1], kind: 'instrumental', fileFormat: 'M4A', fileSizeBytes: 12 },
       { blobUrl: keys[2], title: 'live.at.home', trackId: null },
     ])
     for (const r of registrations) expect(r.headers).toMatchObject({ 'x-vaelo-workspace': 'ws_team', Authorization: 'Bearer vaelo_dk_k' })
