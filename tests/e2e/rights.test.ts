@@ -179,8 +179,9 @@ describe('checked release data', () => {
 
     // 115 % of master ownership is not ready.
     await tab(page, 'Overview').click()
-    const ownership = page.locator('li[data-passed]').filter({ hasText: 'Ownership splits' })
-    await expect.poll(() => ownership.getAttribute('data-passed')).toBe('false')
+    const ownership = page.getByRole('listitem').filter({ hasText: 'Ownership splits' })
+    await expect.poll(() => ownership.getByLabel('Missing').count()).toBe(1)
+    expect(await ownership.getByLabel('Done').count()).toBe(0)
 
     // A vaelo's sheet names the problems first; Cancel writes nothing, "Export anyway" writes it.
     const { vaelo } = await stack.service.call<{ vaelo: { id: string } }>(m.key, 'POST', '/api/vaelos', { name: 'Release batch', kind: 'vaelo' })

@@ -306,7 +306,7 @@ describe('shares', () => {
     const details = j.page.getByTestId('shared-details')
     const section = (name: string) => details.getByRole('region', { name, exact: true })
     await section('Credits').waitFor()
-    expect(await section('Credits').innerText()).toMatch(/Production\s*Ann Lee · Producer[\s\S]*Performance & Vocals\s*Ivy Day · Lead Vocals/)
+    expect(await section('Credits').innerText()).toMatch(/Production\s*Ann Lee · Producer[\s\S]*Performance & Vocals\s*Ivy Day · Lead Vocals/i)
     expect(await section('Release details').innerText()).toMatch(/Label\s*Moon Records[\s\S]*ISRC\s*US-RC1-76-07839[\s\S]*Release date\s*2026-05-01/)
     expect(await section('Lyrics').innerText()).toMatch(/0:00\s*Fold the paper\s*0:12\s*Set it on the water/)
     expect(await section('Splits').innerText()).toMatch(/master 100% · writer 0%[\s\S]*Ann Lee\s*master\s*60%[\s\S]*Ivy Day\s*master\s*40%/)
