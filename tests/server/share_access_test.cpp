@@ -231,7 +231,8 @@ TEST_F(ShareAccessTest, CommentsNotifyTheOwnerAndTheOtherCommentersNeverTheAutho
   std::string comments = "/api/tracks/" + track + "/comments";
   auto commentsOn = [&](const Api& who) {
     std::vector<nlohmann::json> found;
-    for (const auto& n : who.get("/api/notifications").body["notifications"])
+    auto all = who.get("/api/notifications").body["notifications"];  // a copy: the answer is a temporary
+    for (const auto& n : all)
       if (n["type"] == "comment" && n["trackId"] == track) found.push_back(n);
     return found;
   };
