@@ -10,6 +10,7 @@ import { useStore } from '../kit/useStore'
 import { useAnalysis } from './analysis/AnalysisProvider'
 import { AUDIO_PICKER_ACCEPT } from './fileTypes'
 import { startUploads } from './startUploads'
+import { NOT_AUDIO } from './uploadTrack'
 import { anyUploading, clearRows, uploadRows, type UploadRow } from './uploadRows'
 
 /** Whether a drag carries files from outside the page (not rows, text or links of ours). */
@@ -18,24 +19,40 @@ export function carriesFiles(types: readonly string[] | DOMStringList | undefine
 }
 
 function RowLine({ row }: { row: UploadRow }) {
-  const right = row.status === 'error' ? 'failed' : row.status === 'done' ? formatSize(row.file.size) : `${Math.round(row.pct * 100)}%`
+  const refused = row.status === 'refused'
+  const failed = row.status === 'error' || refused
+  // A file refused only for its name or bytes says why in place of a size; a damaged one
+  // says "refused" and explains underneath.
+  const right =
+    row.status === 'error'
+      ? 'failed'
+      : refused
+        ? row.error === NOT_AUDIO
+          ? NOT_AUDIO
+          : 'refused'
+        : row.status === 'done'
+          ? formatSize(row.file.size)
+          : `${Math.round(row.pct * 100)}%`
+  const explanation = failed && row.error && row.error !== NOT_AUDIO ? row.error : null
   return (
     <li className="py-2.5" data-testid="upload-row" data-status={row.status}>
       <div className="flex items-center gap-3">
-        <span className="min-w-0 flex-1 truncate text-[13px] text-ink">{row.file.name}</span>
-        <span className={cx('shrink-0 text-[12px] tabular-nums', row.status === 'error' ? 'text-bad' : 'text-ink-3')}>{right}</span>
+        <span className={cx('min-w-0 flex-1 truncate text-[13px]', refused ? 'text-ink-3' : 'text-ink')}>{row.file.name}</span>
+        <span className={cx('shrink-0 text-[12px] tabular-nums', failed ? 'text-bad' : 'text-ink-3')}>{right}</span>
       </div>
-      <div className="mt-1.5 h-[3px] overflow-hidden rounded-full bg-hover">
-        <div
-          className={cx(
-            'h-full rounded-full transition-[width] duration-200',
-            row.status === 'error' ? 'bg-bad/40' : row.status === 'done' ? 'bg-good' : 'bg-accent',
-          )}
-          style={{ width: `${row.status === 'done' || row.status === 'error' ? 100 : Math.round(row.pct * 100)}%` }}
-        />
-      </div>
-      {row.status === 'error' && row.error && <p className="mt-1 text-[12px] text-bad">{row.error}</p>}
-      {row.duplicateOf && row.status !== 'error' && (
+      {!refused && (
+        <div className="mt-1.5 h-[3px] overflow-hidden rounded-full bg-hover">
+          <div
+            className={cx(
+              'h-full rounded-full transition-[width] duration-200',
+              row.status === 'error' ? 'bg-bad/40' : row.status === 'done' ? 'bg-good' : 'bg-accent',
+            )}
+            style={{ width: `${row.status === 'done' || row.status === 'error' ? 100 : Math.round(row.pct * 100)}%` }}
+          />
+        </div>
+      )}
+      {explanation && <p className="mt-1 text-[12px] text-bad">{explanation}</p>}
+      {row.duplicateOf && !failed && (
         <p className="mt-1 text-[12px] text-warn">Already in your library as “{row.duplicateOf}”.</p>
       )}
     </li>

@@ -16,9 +16,15 @@ export function decodeTimeoutMs(fileBytes: number): number {
 }
 
 export class DecodeError extends Error {
-  constructor(message: string) {
+  /**
+   * True when the decoder itself refused the bytes: the file is not audio it can read. A file
+   * too large to try, or a decode that ran out of time, says nothing about the file.
+   */
+  readonly undecodable: boolean
+  constructor(message: string, undecodable = false) {
     super(message)
     this.name = 'DecodeError'
+    this.undecodable = undecodable
   }
 }
 
@@ -88,7 +94,7 @@ export function decodeAudioFile(file: Blob, options: DecodeOptions): Promise<Aud
       return await withTimeout(context.decodeAudioData(bytes), decodeTimeoutMs(bytes.byteLength), 'decoding took too long')
     } catch (error) {
       if (error instanceof DecodeError) throw error
-      throw new DecodeError('cannot be decoded')
+      throw new DecodeError('cannot be decoded', true)
     }
   })
 }

@@ -9,6 +9,7 @@ import {
 } from '../service'
 import { contentTypeOf, extensionOf, objectKey } from './fileTypes'
 import { probeDuration } from './probeDuration'
+import { measureLocally } from './uploadTrack'
 import { answerField, errorText, isOk, NetworkFailure, parseJson, transport, UploadError } from './transport'
 
 // Every file upload besides a new track: the same two paths (straight into object storage
@@ -92,7 +93,10 @@ const appendWhen = (form: FormData, name: string, value: string | number | null 
 
 /** An earlier version of a track; answers the track. */
 export async function uploadTrackVersion(trackId: string, file: File, options: FamilyOptions = {}): Promise<Track> {
-  const durationSeconds = await probeDuration(file)
+  // A new version becomes the track's audio: a file that is not audio, or does not decode,
+  // is refused here as an upload would be, before anything is sent.
+  const measured = await measureLocally(file)
+  const durationSeconds = measured.durationSeconds ?? (await probeDuration(file))
   return send<Track>(
     {
       prefix: 'audio',

@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest'
 import type { Track } from '../service'
 import { UploadError } from './transport'
 import { addFiles, anyUploading, clearRows, resetRows, uploadRows } from './uploadRows'
+import { NOT_AUDIO, RefusedFile, UNDECODABLE } from './uploadTrack'
 
 const file = (name: string, size = 4) => new File([new Uint8Array(size)], name)
 const rows = () => uploadRows.getState().rows.map((r) => [r.file.name, r.status, r.pct, r.error ?? null])
@@ -23,12 +24,14 @@ function controlled() {
 beforeEach(() => resetRows())
 
 describe('adding files', () => {
-  it('takes audio files by extension only and starts them all at once', async () => {
+  it('starts audio files by extension all at once and lists the others as refused', async () => {
     const { deps, waiting } = controlled()
     const done = addFiles([file('song.WAV'), file('notes.txt'), file('take.final.mp3'), file('README')], deps)
     expect(rows()).toEqual([
       ['song.WAV', 'uploading', 0, null],
+      ['notes.txt', 'refused', 0, 'not an audio file'],
       ['take.final.mp3', 'uploading', 0, null],
+      ['README', 'refused', 0, 'not an audio file'],
     ])
     expect([...waiting.keys()]).toEqual(['song.WAV', 'take.final.mp3'])
     waiting.get('song.WAV')!.ok({ id: 't1' } as Track)
@@ -50,7 +53,21 @@ describe('adding files', () => {
       ['b.wav', 'error', 0, 'Upload failed.'],
       ['c.wav', 'done', 1, null],
     ])
+    expect(anyUploading()).toBe(false)
     expect(uploaded).toEqual(['t3'])
+  })
+
+  it('shows a file refused before sending as refused, with its own text', async () => {
+    const { deps, waiting } = controlled()
+    const done = addFiles([file('broken.wav'), file('renamed.mp3')], deps)
+    waiting.get('broken.wav')!.fail(new RefusedFile(UNDECODABLE))
+    waiting.get('renamed.mp3')!.fail(new RefusedFile(NOT_AUDIO))
+    await done
+    expect(rows()).toEqual([
+      ['broken.wav', 'refused', 0, UNDECODABLE],
+      ['renamed.mp3', 'refused', 0, 'not an audio file'],
+    ])
+    expect(clearRows()).toBe(true)
   })
 
   it('appends a second batch and refuses to clear until every file has settled', async () => {

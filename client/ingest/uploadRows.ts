@@ -2,12 +2,14 @@ import type { Track, UploadProgress } from '../service'
 import { createStore } from '../kit/store'
 import { isAudioFile } from './fileTypes'
 import { UploadError } from './transport'
+import { NOT_AUDIO, RefusedFile } from './uploadTrack'
 
 // The upload dialog's rows. They live here, not in the dialog: the shell rebuilds its
 // overlays on a workspace switch, and rows kept by the dialog would vanish mid-upload and
 // let the dialog close while files are still on their way.
 
-export type UploadStatus = 'queued' | 'uploading' | 'done' | 'error'
+// "refused": turned away before anything was sent (not audio, or audio that does not decode).
+export type UploadStatus = 'queued' | 'uploading' | 'done' | 'error' | 'refused'
 
 export interface UploadRow {
   id: string
@@ -15,7 +17,7 @@ export interface UploadRow {
   status: UploadStatus
   /** 0..1. */
   pct: number
-  /** Only with "error". */
+  /** Only with "error" and "refused". */
   error?: string
   /** A track of the same file seems to be in the library already. */
   duplicateOf?: string
@@ -63,18 +65,23 @@ export interface AddFilesDeps {
 }
 
 /**
- * Adds the audio files among `files` as rows and starts every upload at once; other files
- * are left out without a word. Answers the promise of all of them settling.
+ * Adds every file as a row and starts the uploads of the audio ones at once; a file whose
+ * name is not audio is listed as refused, so a text file dropped with the music is not
+ * silently lost. Answers the promise of all of them settling.
  */
 export function addFiles(files: Iterable<File>, deps: AddFilesDeps): Promise<void> {
   const newId = deps.newId ?? (() => crypto.randomUUID())
-  const added: UploadRow[] = []
+  const listed: UploadRow[] = []
   for (const file of files) {
-    if (!isAudioFile(file)) continue
-    added.push({ id: newId(), file, status: 'queued', pct: 0 })
+    listed.push(
+      isAudioFile(file)
+        ? { id: newId(), file, status: 'queued', pct: 0 }
+        : { id: newId(), file, status: 'refused', pct: 0, error: NOT_AUDIO },
+    )
   }
-  if (added.length === 0) return Promise.resolve()
-  uploadRows.setState((s) => ({ rows: [...s.rows, ...added] }))
+  if (listed.length === 0) return Promise.resolve()
+  uploadRows.setState((s) => ({ rows: [...s.rows, ...listed] }))
+  const added = listed.filter((r) => r.status === 'queued')
   const findDuplicate = deps.findDuplicate
   if (findDuplicate) {
     for (const row of added) {
@@ -100,7 +107,8 @@ export function addFiles(files: Iterable<File>, deps: AddFilesDeps): Promise<voi
           // The file is stored; a refresh or scan that cannot start does not undo that.
         }
       } catch (error) {
-        patchRow(row.id, { status: 'error', error: failureText(error) })
+        if (error instanceof RefusedFile) patchRow(row.id, { status: 'refused', pct: 0, error: error.message })
+        else patchRow(row.id, { status: 'error', error: failureText(error) })
       }
     }),
   ).then(() => undefined)

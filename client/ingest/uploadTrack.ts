@@ -8,7 +8,9 @@ import {
   type UploadProgress,
 } from '../service'
 import { AUDIO_CONTENT_TYPES, extensionOf, objectKey } from './fileTypes'
+import { canDecodeAudio, DecodeError } from './decode'
 import { computePeaks } from './peaks'
+import { sniffFile } from './sniff'
 import { tagPatch, tagsOf } from './tags'
 import { answerField, errorText, isOk, NetworkFailure, parseJson, transport, UploadError } from './transport'
 
@@ -40,14 +42,38 @@ export function finalizeBody(blobUrl: string, file: File, measure: LocalMeasure)
   return body
 }
 
-/** The waveform and duration, or nothing of either when the file cannot be decoded here. */
+/** The row text of a file whose bytes are not audio (a renamed text file, a picture). */
+export const NOT_AUDIO = 'not an audio file'
+/** The row text of a file that looks like audio but does not decode to any. */
+export const UNDECODABLE = 'This file doesn’t decode to audio — it may be damaged. Nothing was uploaded.'
+
+/** A file turned away before any byte of it was sent. */
+export class RefusedFile extends UploadError {
+  constructor(message: string) {
+    super(message)
+    this.name = 'RefusedFile'
+  }
+}
+
+/**
+ * The waveform and duration. The service has no decoder, so this is the one place a damaged
+ * file can be stopped before it becomes a track: bytes that are not audio, or audio that the
+ * decoder refuses or that lasts no time at all, are refused. A file too large to decode here,
+ * a decode that runs out of time, or a web view without a decoder says nothing of the file,
+ * and it travels without peaks and duration.
+ */
 export async function measureLocally(file: File): Promise<LocalMeasure> {
+  if ((await sniffFile(file)) === null) throw new RefusedFile(NOT_AUDIO)
+  if (!canDecodeAudio()) return {}
+  let measured
   try {
-    const { peaks, duration } = await computePeaks(file, 200)
-    return Number.isFinite(duration) ? { peaks, durationSeconds: duration } : { peaks }
-  } catch {
+    measured = await computePeaks(file, 200)
+  } catch (error) {
+    if (error instanceof DecodeError && error.undecodable) throw new RefusedFile(UNDECODABLE)
     return {}
   }
+  if (!Number.isFinite(measured.duration) || measured.duration <= 0) throw new RefusedFile(UNDECODABLE)
+  return { peaks: measured.peaks, durationSeconds: measured.duration }
 }
 
 /** The `track` of a 2xx answer; anything else is a service that answered nonsense. */
@@ -133,7 +159,7 @@ async function withFileTags(track: Track, file: File): Promise<Track> {
 
 /**
  * One audio file becomes one new track: measured locally for its waveform and duration
- * (skipped when it cannot be decoded here), stored by whichever path this window has, then
+ * (refused when its bytes are not audio or do not decode; see `measureLocally`), stored by whichever path this window has, then
  * named after the file's own tags where it has them.
  */
 export async function uploadTrack(file: File, options: TrackUploadOptions = {}): Promise<Track> {

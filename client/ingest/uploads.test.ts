@@ -3,7 +3,7 @@ import { configureClient, setWorkspaceHeader } from '../service'
 import { directUpload } from './directUpload'
 import { NetworkFailure, setTransport, type TransportAnswer, type TransportRequest } from './transport'
 import { uploadAlternate, uploadArtistImage, uploadAvatar, uploadTrackArtwork, uploadTrackVersion, uploadVaeloCover, uploadVideo } from './uploadFamily'
-import { finalizeBody, finalizeTrackUpload, multipartTrackUpload, uploadTrack } from './uploadTrack'
+import { finalizeBody, finalizeTrackUpload, multipartTrackUpload, NOT_AUDIO, RefusedFile, uploadTrack } from './uploadTrack'
 
 // The upload operations over a fake network: what each sends, and the plain text each
 // failure ends in.
@@ -11,7 +11,9 @@ import { finalizeBody, finalizeTrackUpload, multipartTrackUpload, uploadTrack } 
 type Answer = TransportAnswer | 'network'
 const json = (status: number, body: unknown): TransportAnswer => ({ status, text: JSON.stringify(body) })
 const TRACK = { id: 'trk_1', title: 'song' }
-const wav = () => new File([new Uint8Array(32)], 'song.WAV', { type: 'audio/wav' })
+// A WAV's opening bytes: enough for the content rule; this Node run has no decoder to go further.
+const WAV_START = [0x52, 0x49, 0x46, 0x46, 0x18, 0, 0, 0, 0x57, 0x41, 0x56, 0x45]
+const wav = () => new File([new Uint8Array([...WAV_START, ...new Array(20).fill(0)])], 'song.WAV', { type: 'audio/wav' })
 
 let sent: TransportRequest[]
 let restore: () => void
@@ -108,12 +110,20 @@ describe('track upload, direct path', () => {
     await expect(finalizeTrackUpload(wav(), {})).rejects.toHaveProperty('message', message)
   })
 
-  it('uploads a file it cannot decode without peaks or duration', async () => {
+  it('uploads audio it cannot decode here (no decoder in this web view) without peaks or duration', async () => {
     network(ok)
-    await uploadTrack(new File([new Uint8Array([1, 2, 3])], 'broken.wav'))
+    await uploadTrack(wav())
     const body = JSON.parse(String(sent.find((r) => r.url.endsWith('/finalize'))!.body))
     expect(body).not.toHaveProperty('peaks')
     expect(body).not.toHaveProperty('durationSeconds')
+  })
+
+  it('refuses a file whose bytes are not audio before sending anything', async () => {
+    network(ok)
+    const renamed = new File(['Dear diary, today I made a beat.\n'], 'diary.wav')
+    await expect(uploadTrack(renamed)).rejects.toBeInstanceOf(RefusedFile)
+    await expect(uploadTrack(renamed)).rejects.toHaveProperty('message', NOT_AUDIO)
+    expect(sent).toEqual([])
   })
 })
 
@@ -146,7 +156,8 @@ describe('track upload, multipart path', () => {
 
 describe('the rest of the family', () => {
   const png = () => new File([new Uint8Array(8)], 'Cover.PNG', { type: 'image/png' })
-  const m4a = () => new File([new Uint8Array(8)], 'old take.m4a')
+  // An MP4 box header ("ftyp" at 4): audio by its content.
+  const m4a = () => new File([new Uint8Array([0, 0, 0, 12, 0x66, 0x74, 0x79, 0x70, 0x4d, 0x34, 0x41, 0x20])], 'old take.m4a')
   const clip = () => new File([new Uint8Array(8)], 'live.at.home.mov')
 
   it('registers stored files with their own bodies and headers', async () => {
@@ -163,8 +174,8 @@ describe('the rest of the family', () => {
     const keys = sent.filter((r) => r.url.endsWith('r2-presign')).map((r) => JSON.parse(String(r.body)).key)
     expect(keys.map((k: string) => k.replace(/[0-9a-f-]{36}/, 'U'))).toEqual(['audio/U.m4a', 'alt/U.m4a', 'video/U.mov'])
     expect(registrations.map((r) => JSON.parse(String(r.body)))).toEqual([
-      { blobUrl: keys[0], filename: 'old take.m4a', fileSizeBytes: 8 },
-      { blobUrl: keys[1], kind: 'instrumental', fileFormat: 'M4A', fileSizeBytes: 8 },
+      { blobUrl: keys[0], filename: 'old take.m4a', fileSizeBytes: 12 },
+      { blobUrl: keys[1], kind: 'instrumental', fileFormat: 'M4A', fileSizeBytes: 12 },
       { blobUrl: keys[2], title: 'live.at.home', trackId: null },
     ])
     for (const r of registrations) expect(r.headers).toMatchObject({ 'x-vaelo-workspace': 'ws_team', Authorization: 'Bearer vaelo_dk_k' })

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { pathFor, receivedItemPath, resolveRoute, routeFromHash, sharedTargetPath, type Page } from './routes'
+import { pathFor, receivedItemPath, resolveRoute, routeFromHash, sharedTargetPath, trackCommentsPath, trackRouteFocus, type Page } from './routes'
 
 describe('routes', () => {
   it.each([
@@ -82,5 +82,25 @@ describe('paths', () => {
     ]
     expect(receivedItemPath(received, item)).toBe(path)
     expect(receivedItemPath(null, item)).toBe('/shared')
+  })
+})
+
+describe('track focus', () => {
+  it.each([
+    ['/track/t1?tab=comments&at=4.2', { tab: 'comments', at: 4.2 }],
+    ['/track/t1?tab=comments', { tab: 'comments', at: null }],
+    ['/track/t1?tab=comments&at=', { tab: 'comments', at: null }],
+    ['/track/t1?tab=comments&at=-3', { tab: 'comments', at: null }],
+    ['/track/t1?tab=comments&at=soon', { tab: 'comments', at: null }],
+    ['/track/t1', { tab: null, at: null }],
+  ])('%s', (path, focus) => {
+    expect(trackRouteFocus(path)).toEqual(focus)
+  })
+
+  it('leads to the same page, the comments and the moment', () => {
+    const path = trackCommentsPath('t 1', 64)
+    expect(path).toBe('/track/t%201?tab=comments&at=64')
+    expect(resolveRoute(path)).toEqual({ kind: 'track', id: 't 1' })
+    expect(trackRouteFocus(path)).toEqual({ tab: 'comments', at: 64 })
   })
 })

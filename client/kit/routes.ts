@@ -142,6 +142,20 @@ export function receivedItemPath(
   return share ? pathFor({ kind: 'sharedItem', slug: share.slug }) : PLAIN.shared
 }
 
+/** The track page opened on its Comments tab, cued at a moment of the track when one is given. */
+export function trackCommentsPath(trackId: string, atSeconds?: number | null): string {
+  const at = typeof atSeconds === 'number' && Number.isFinite(atSeconds) && atSeconds >= 0 ? `&at=${atSeconds}` : ''
+  return `${pathFor({ kind: 'track', id: trackId })}?tab=comments${at}`
+}
+
+/** What a track route asks for beyond the page: a tab to open and a moment to cue. */
+export function trackRouteFocus(path: string): { tab: string | null; at: number | null } {
+  const query = new URLSearchParams(path.includes('?') ? path.slice(path.indexOf('?') + 1) : '')
+  const at = query.get('at')
+  const seconds = at === null || at.trim() === '' ? NaN : Number(at)
+  return { tab: query.get('tab'), at: Number.isFinite(seconds) && seconds >= 0 ? seconds : null }
+}
+
 /** A link is active on its own route and on every route below it. */
 export function isActiveRoute(current: string, route: string): boolean {
   return current === route || current.startsWith(`${route}/`)

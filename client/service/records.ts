@@ -485,6 +485,10 @@ export interface Notification {
   body?: string | null
   trackId?: string | null
   vaeloId?: string | null
+  /** The share through which the member reaches the track (a comment on someone else's track). */
+  shareSlug?: string | null
+  /** The moment of the track it speaks of (a comment's anchor). */
+  atSeconds?: number | null
   readAt?: IsoTime | null
   createdAt: IsoTime
 }

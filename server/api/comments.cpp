@@ -5,10 +5,13 @@
 #include "api/routes.hpp"
 #include "api/shares.hpp"
 #include "api/track_json.hpp"
+#include "domain/notifications.hpp"
+#include "domain/people.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 namespace vaelo::server {
@@ -48,6 +51,56 @@ std::optional<double> checkedTimestamp(std::optional<double> t) {
   return t;
 }
 
+std::string clockText(double seconds) {
+  auto whole = static_cast<int64_t>(std::floor(seconds));
+  auto h = whole / 3600, m = (whole % 3600) / 60, s = whole % 60;
+  char out[32];
+  if (h > 0)
+    std::snprintf(out, sizeof out, "%lld:%02lld:%02lld", static_cast<long long>(h), static_cast<long long>(m),
+                  static_cast<long long>(s));
+  else
+    std::snprintf(out, sizeof out, "%lld:%02lld", static_cast<long long>(m), static_cast<long long>(s));
+  return out;
+}
+
+// A new comment reaches the track's owner and everyone else who commented on the track,
+// never its own author. The owner is led to the track at the comment's moment; the others
+// reach the track only through a share, so theirs names the share they can open.
+void notifyCommentReaders(Connection& db, int64_t trackRow, int64_t authorId, const std::string& body,
+                          std::optional<double> timestamp, bool voice) {
+  auto& t = db.prepare("SELECT uid, title, owner_id FROM tracks WHERE id = ?");
+  t.bind(trackRow);
+  if (!t.step()) return;
+  auto trackUid = t.text(0);
+  auto title = t.text(1);
+  auto ownerId = t.i64(2);
+  t.reset();
+  auto author = requirePerson(db, authorId);
+  std::string text = voice && body.empty() ? "Voice note" : body;
+  if (text.size() > 200) {
+    // Cut on a character boundary: a continuation byte never starts the ellipsis.
+    size_t cut = 200;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text = text.substr(0, cut) + "…";
+  }
+  NotificationDraft draft{"comment", author.handle() + " commented on “" + title + "”",
+                          timestamp ? clockText(*timestamp) + " · " + text : text, trackUid, std::nullopt};
+  if (ownerId != authorId) notify(db, ownerId, draft, {std::nullopt, timestamp});
+  auto& others = db.prepare(
+      "SELECT DISTINCT c.author_id, u.uid FROM comments c JOIN users u ON u.id = c.author_id WHERE c.track_id = ? "
+      "AND c.author_id != ? AND c.author_id != ?");
+  others.bind(trackRow, authorId, ownerId);
+  std::vector<std::pair<int64_t, std::string>> readers;
+  while (others.step()) readers.emplace_back(others.i64(0), others.text(1));
+  others.reset();
+  for (const auto& [id, uid] : readers) {
+    auto share = shareReachingTrack(db, id, uid, trackRow, trackUid);
+    // A commenter whose share has ended has nothing left to open.
+    if (!share) continue;
+    notify(db, id, draft, {share->slug, timestamp});
+  }
+}
+
 void addComment(Context& ctx) {
   auto db = ctx.app.db.lease();
   auto trackId = requireCommentableTrack(ctx, *db);
@@ -83,11 +136,14 @@ void addComment(Context& ctx) {
   checkText("body", body, 10000);
   checkedTimestamp(timestamp);
   auto uid = newId("cmt");
+  Transaction tx(*db);
   db->prepare(
         "INSERT INTO comments (uid, track_id, author_id, body, timestamp_seconds, version_label, voice_key, "
         "created_at) SELECT ?, id, ?, ?, ?, version_label, ?, ? FROM tracks WHERE id = ?")
       .bind(uid, ctx.me().id, body, timestamp, voiceKey, nowIso(), trackId)
       .run();
+  notifyCommentReaders(*db, trackId, ctx.me().id, body, timestamp, voiceKey.has_value());
+  tx.commit();
   auto& st = db->prepare(std::string(kCommentSelect) + "WHERE c.uid = ?");
   st.bind(uid);
   st.step();

@@ -10,7 +10,10 @@
 #include "http/error.hpp"
 #include "util/util.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 
 namespace vaelo::server {
 
@@ -106,6 +109,15 @@ void showForm(Context& ctx, const PublicInbox& in, const std::string& error = ""
   publicPage(ctx, in.name, body, status);
 }
 
+// The first bytes of an uploaded part, as many as the audio rule reads.
+std::string readHead(const std::filesystem::path& path) {
+  std::string head(kSniffBytes, '\0');
+  std::ifstream in(path, std::ios::binary);
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+  return head;
+}
+
 void submit(Context& ctx) {
   auto db = ctx.app.db.lease();
   auto in = findPublicInbox(*db, ctx.param("slug"));
@@ -126,6 +138,8 @@ void submit(Context& ctx) {
   if (!file || file->size == 0) return showForm(ctx, *in, "Choose a file to send.", 400);
   auto ext = ObjectStore::extensionOf(file->filename);
   if (!isAudioExtension(ext)) return showForm(ctx, *in, "That file type isn’t taken: send WAV, MP3, AIFF, FLAC or M4A.", 415);
+  if (audioKindOf(readHead(file->temp)).empty())
+    return showForm(ctx, *in, "That file isn’t audio: send WAV, MP3, AIFF, FLAC or M4A.", 415);
   auto filename = file->filename.substr(file->filename.find_last_of("/\\") + 1);
   if (!isValidUtf8(filename) || filename.size() > 255) filename = "submission." + ext;
   // Stored under the inbox owner's objects, like everything else of their library.

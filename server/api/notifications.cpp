@@ -14,14 +14,17 @@ void registerNotificationRoutes(Router& r) {
   r.get("/api/notifications", [](Context& ctx) {
     auto db = ctx.app.db.lease();
     auto& st = db->prepare(
-        "SELECT uid, type, title, body, track_uid, vaelo_uid, read_at, created_at FROM notifications WHERE user_id = ? "
+        "SELECT uid, type, title, body, track_uid, vaelo_uid, read_at, created_at, share_slug, at_seconds FROM "
+        "notifications WHERE user_id = ? "
         "ORDER BY id DESC LIMIT ?");
     st.bind(ctx.me().id, kListLimit);
     auto list = nlohmann::json::array();
     auto opt = [&](int col) { return st.isNull(col) ? nlohmann::json(nullptr) : nlohmann::json(st.text(col)); };
     while (st.step())
       list.push_back({{"id", st.text(0)}, {"type", st.text(1)}, {"title", st.text(2)}, {"body", opt(3)},
-                      {"trackId", opt(4)}, {"vaeloId", opt(5)}, {"readAt", opt(6)}, {"createdAt", st.text(7)}});
+                      {"trackId", opt(4)}, {"vaeloId", opt(5)}, {"readAt", opt(6)}, {"createdAt", st.text(7)},
+                      {"shareSlug", opt(8)},
+                      {"atSeconds", st.isNull(9) ? nlohmann::json(nullptr) : nlohmann::json(st.real(9))}});
     ctx.send({{"notifications", list}});
   });
   r.get("/api/notifications/unread", [](Context& ctx) {

@@ -19,4 +19,13 @@ struct NotificationDraft {
 };
 void notify(Connection& db, int64_t userId, const NotificationDraft& n);
 
+// Where a notification leads beyond its track or vaelo: the share through which the member
+// reaches the track (they cannot open someone else's track page), and the moment of the track
+// it speaks of.
+struct NotificationPlace {
+  std::optional<std::string> shareSlug;
+  std::optional<double> atSeconds;
+};
+void notify(Connection& db, int64_t userId, const NotificationDraft& n, const NotificationPlace& place);
+
 }  // namespace vaelo::server

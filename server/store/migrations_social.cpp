@@ -299,6 +299,10 @@ CREATE INDEX idempotent_answers_age ON idempotent_answers(created_at);
 ALTER TABLE tracks ADD COLUMN saved_from TEXT;
 CREATE INDEX tracks_saved_from ON tracks(saved_from) WHERE saved_from IS NOT NULL;
 )SQL"},
+      {110, "where a notification leads: a share and a moment", R"SQL(
+ALTER TABLE notifications ADD COLUMN share_slug TEXT;
+ALTER TABLE notifications ADD COLUMN at_seconds REAL;
+)SQL"},
   };
 }
 

@@ -406,3 +406,40 @@ describe('calendar', () => {
     await context.close()
   })
 })
+
+describe('comment notifications', () => {
+  it('tells the owner and the other commenters: the owner lands on the Comments tab at the moment, a recipient on the share', async () => {
+    const trackId = await upload(keys.alice!, 'Feedback Song', 20)
+    const { share } = await service.call<{ share: { slug: string } }>(keys.alice!, 'POST', '/api/shares', {
+      targetType: 'track',
+      targetId: trackId,
+      toUsername: 'bob',
+      permission: 'stream',
+    })
+    await service.call(keys.bob!, 'POST', `/api/tracks/${trackId}/comments`, { body: 'Kick is late here', timestampSeconds: 4 })
+
+    const a = await signedIn('alice')
+    await a.page.getByRole('button', { name: 'Notifications' }).click()
+    const item = a.page.getByRole('menu', { name: 'Notifications' }).getByRole('menuitem').filter({ hasText: '@bob commented on “Feedback Song”' })
+    await poll(() => item.count()).toBe(1)
+    expect(await item.textContent()).toContain('0:04 · Kick is late here')
+    await item.click()
+    await poll(() => a.page.evaluate(() => window.location.hash)).toBe(`#/track/${trackId}?tab=comments&at=4`)
+    await poll(() => a.page.getByRole('tab', { name: 'Comments', exact: true }).getAttribute('aria-selected')).toBe('true')
+    await poll(() => a.page.getByTestId('player-title').textContent()).toBe('Feedback Song')
+    // Cued at the comment's moment (the chip follows the player from there).
+    await poll(async () => /^0:0[4-7]$/.test((await a.page.getByTestId('comment-anchor').textContent()) ?? '')).toBe(true)
+
+    // The owner's reply reaches bob, who is led to the share he commented on.
+    await service.call(keys.alice!, 'POST', `/api/tracks/${trackId}/comments`, { body: 'Nudged it, listen again', timestampSeconds: null })
+    const b = await signedIn('bob')
+    await b.page.getByRole('button', { name: 'Notifications' }).click()
+    const reply = b.page.getByRole('menu', { name: 'Notifications' }).getByRole('menuitem').filter({ hasText: '@alice commented on “Feedback Song”' })
+    await poll(() => reply.count()).toBe(1)
+    await reply.click()
+    await poll(() => b.page.evaluate(() => window.location.hash)).toBe(`#/shared/${share.slug}`)
+    await b.page.getByTestId('comment').filter({ hasText: 'Nudged it, listen again' }).waitFor()
+    await a.context.close()
+    await b.context.close()
+  }, 90_000)
+})

@@ -36,9 +36,13 @@ beforeAll(async () => {
   cadenceClip({ rate: 44_100, seconds: 12, bpm: 100, cadence: 'F# major', out: file('take.final.mp3') })
   writeFileSync(file('notes.txt'), 'not audio')
   writeFileSync(file('empty.wav'), '')
+  // A WAV's opening ("RIFF", size, "WAVE") over bytes that are no audio at all: the file
+  // passes for audio by its name and first bytes, and only the decoder tells.
   const noise = new Uint8Array(64 * 1024)
   for (let i = 0; i < noise.length; i++) noise[i] = (i * 2654435761) >>> 24
+  noise.set([0x52, 0x49, 0x46, 0x46, 0xf8, 0xff, 0, 0, 0x57, 0x41, 0x56, 0x45], 0)
   writeFileSync(file('broken.wav'), noise)
+  writeFileSync(file('renamed.mp3'), 'Verse one, just words in a text file.\n')
   // 200 s at 48 kHz: 180 s of 120 BPM in A minor, then 20 s of 90 BPM in F# major. A slip
   // of the sample rate reads about 130 BPM; analysing past 180 s blends the two.
   cadenceClip({ rate: 48_000, seconds: 180, bpm: 120, cadence: 'A minor', out: file('head.wav'), channels: 2 })
@@ -79,7 +83,9 @@ describe('the upload dialog', () => {
     await poll(w.status).toEqual([
       ['song.WAV', 'done'],
       ['take.final.mp3', 'done'],
+      ['notes.txt', 'refused'],
     ])
+    expect(await w.rows.nth(2).getByText('not an audio file').isVisible()).toBe(true)
     expect(await w.dialog.getByText('Key & BPM are detected automatically after upload.').isVisible()).toBe(true)
     expect(w.finalized).toHaveLength(2)
     for (const body of w.finalized) {
@@ -101,21 +107,30 @@ describe('the upload dialog', () => {
     await w.context.close()
   }, 120_000)
 
-  it('shows a refusal under its row while the other row finishes; an undecodable file uploads bare and its scan fails', async () => {
+  it('refuses files that are not audio or do not decode before storing anything, each with its reason', async () => {
+    const before = (await tracksOf()).length
     const w = await openDialog()
-    await w.pick('empty.wav', 'broken.wav')
-    await poll(w.status).toEqual([
-      ['empty.wav', 'error'],
-      ['broken.wav', 'done'],
-    ])
-    expect(await w.rows.first().getByText('The uploaded file is empty.').isVisible()).toBe(true)
-    expect(await w.rows.first().getByText('failed').isVisible()).toBe(true)
-    expect(w.finalized.find((b) => b.filename === 'broken.wav')).toEqual({
-      blobUrl: expect.stringMatching(/^audio\//),
-      filename: 'broken.wav',
-      fileSizeBytes: 64 * 1024,
+    const stored: string[] = []
+    w.context.on('request', (r) => {
+      if (/\/api\/tracks\/(r2-presign|finalize|upload)$/.test(r.url())) stored.push(r.url())
     })
-    await poll(async () => (await tracksOf()).find((t) => t.title === 'broken')?.analysis.status).toBe('failed')
+    await w.pick('empty.wav', 'broken.wav', 'renamed.mp3', 'notes.txt')
+    await poll(w.status).toEqual([
+      ['empty.wav', 'refused'],
+      ['broken.wav', 'refused'],
+      ['renamed.mp3', 'refused'],
+      ['notes.txt', 'refused'],
+    ])
+    expect(await w.rows.nth(0).getByText('not an audio file').isVisible()).toBe(true)
+    expect(await w.rows.nth(1).getByText('This file doesn’t decode to audio — it may be damaged. Nothing was uploaded.').isVisible()).toBe(true)
+    expect(await w.rows.nth(1).getByText('refused', { exact: true }).isVisible()).toBe(true)
+    expect(await w.rows.nth(2).getByText('not an audio file').isVisible()).toBe(true)
+    // Nothing was sent, stored or listed, and the dialog closes at once.
+    expect(stored).toEqual([])
+    expect(w.finalized).toEqual([])
+    expect((await tracksOf()).length).toBe(before)
+    await w.dialog.getByRole('button', { name: 'Close' }).click()
+    await poll(() => w.dialog.isVisible()).toBe(false)
     await w.context.close()
   }, 90_000)
 
@@ -167,6 +182,33 @@ describe('the upload dialog', () => {
   }, 200_000)
 })
 
+describe('a new version', () => {
+  it('is measured again when it becomes the track’s audio, uploaded or restored', async () => {
+    // The first file, A minor at 120 BPM, uploaded and analysed as the library would have it.
+    const form = new FormData()
+    form.append('file', new Blob([readFileSync(file('song.WAV'))], { type: 'audio/wav' }), 'Pitched.wav')
+    const res = await fetch(`${stack.service.origin}/api/tracks/upload`, { method: 'POST', headers: { Authorization: `Bearer ${key}` }, body: form })
+    const { track } = (await res.json()) as { track: TrackRecord }
+    await stack.service.call(key, 'PATCH', `/api/tracks/${track.id}`, { title: 'Pitched', bpm: 120, key: 'A', scale: 'minor', energy: 0.4, analysisStatus: 'done' })
+    const analysis = async () => (await stack.service.call<{ track: TrackRecord }>(key, 'GET', `/api/tracks/${track.id}`)).track.analysis
+
+    const w = await stack.open()
+    await seedKey(w.page, key)
+    await w.page.evaluate((id) => (location.hash = `#/track/${id}`), track.id)
+    await poll(() => w.page.getByText('A minor', { exact: true }).first().isVisible()).toBe(true)
+    await w.page.getByTestId('version-file').setInputFiles(file('take.final.mp3'))
+    await expect.poll(analysis, { timeout: 90_000, interval: 500 }).toMatchObject({ status: 'done', bpm: 100, key: 'F#', scale: 'major', camelot: '2B' })
+    await poll(() => w.page.getByText('F# major', { exact: true }).first().isVisible()).toBe(true)
+
+    // Restoring the first file measures it again too.
+    await w.page.getByRole('tab', { name: 'Versions' }).click()
+    await w.page.getByTestId('version-row').first().getByRole('button', { name: /Restore/ }).click()
+    await expect.poll(analysis, { timeout: 90_000, interval: 500 }).toMatchObject({ status: 'done', bpm: 120, key: 'A', scale: 'minor', camelot: '8A' })
+    await poll(() => w.page.getByText('A minor', { exact: true }).first().isVisible()).toBe(true)
+    await w.context.close()
+  }, 240_000)
+})
+
 describe('around the dialog', () => {
   it('opens the dialog with files dropped anywhere on the window', async () => {
     const window = await stack.open()
@@ -183,7 +225,8 @@ describe('around the dialog', () => {
       }
     }, bytes)
     const dialog = window.page.getByRole('dialog', { name: 'Upload to library' })
-    await poll(() => dialog.getByTestId('upload-row').evaluateAll((els) => els.map((e) => e.getAttribute('data-status')))).toEqual(['done'])
+    await poll(() => dialog.getByTestId('upload-row').evaluateAll((els) => els.map((e) => e.getAttribute('data-status')))).toEqual(['done', 'refused'])
+    expect(await dialog.getByTestId('upload-row').nth(1).getByText('not an audio file').isVisible()).toBe(true)
     await poll(async () => (await tracksOf()).some((t) => t.title === 'dropped')).toBe(true)
     await window.context.close()
   }, 60_000)

@@ -142,6 +142,82 @@ describe('credits and distribution', () => {
   })
 })
 
+describe('checked release data', () => {
+  it('says what is wrong beside each field, keeps the values, counts only whole splits, and names problems before an export', async () => {
+    const m = await member('checker')
+    await stack.service.call(m.key, 'PATCH', `/api/tracks/${m.id}`, {
+      splits: [
+        { name: 'Ann', pct: 60, side: 'master' },
+        { name: 'Bo', pct: 55, side: 'master' },
+      ],
+    })
+    const { page, context } = await openTab(m.key, m.id, 'Distribution')
+    const field = (label: string) => page.getByLabel(label, { exact: true })
+    const problems = page.getByTestId('release-problem')
+    for (const [label, value] of [
+      ['ISRC', 'not-an-isrc'],
+      ['UPC', '123'],
+      ['Release date', '2025-02-30'],
+      ['ISWC', 'T-034.524.680-1'],
+    ]) {
+      await field(label).fill(value)
+      await field(label).press('Enter')
+    }
+    // Saved as typed all the same.
+    await poll(async () => (await m.track()).releaseInfo).toMatchObject({ isrc: 'not-an-isrc', upc: '123', releaseDate: '2025-02-30', iswc: 'T-034.524.680-1' })
+    await expect.poll(() => problems.allTextContents()).toEqual([
+      'Write an ISRC as CC-XXX-YY-NNNNN or without hyphens.',
+      'A UPC has 12 digits (an EAN 13); this has 3.',
+      '2025-02-30 isn’t a day on the calendar.',
+    ])
+    expect(await field('ISRC').getAttribute('aria-invalid')).toBe('true')
+    expect(await field('ISWC').getAttribute('aria-invalid')).toBeNull()
+    // Mended in the hyphenated form, the ISRC's line goes.
+    await field('ISRC').fill('US-RC1-76-07839')
+    await field('ISRC').press('Enter')
+    await expect.poll(() => problems.count()).toBe(2)
+
+    // 115 % of master ownership is not ready.
+    await tab(page, 'Overview').click()
+    const ownership = page.getByRole('listitem').filter({ hasText: 'Ownership splits' })
+    await expect.poll(() => ownership.getByLabel('Missing').count()).toBe(1)
+    expect(await ownership.getByLabel('Done').count()).toBe(0)
+
+    // A vaelo's sheet names the problems first; Cancel writes nothing, "Export anyway" writes it.
+    const { vaelo } = await stack.service.call<{ vaelo: { id: string } }>(m.key, 'POST', '/api/vaelos', { name: 'Release batch', kind: 'vaelo' })
+    await stack.service.call(m.key, 'PATCH', `/api/vaelos/${vaelo.id}`, { trackIds: [m.id] })
+    await page.evaluate((p) => (window.location.hash = p), `/vaelo/${vaelo.id}`)
+    const chooseSheet = async () => {
+      await page.getByRole('button', { name: 'Export' }).click()
+      await page.getByRole('menuitem', { name: 'Distributor CSV' }).click()
+    }
+    let downloads = 0
+    page.on('download', () => downloads++)
+    await chooseSheet()
+    const dialog = page.getByRole('dialog', { name: '1 track needs a look' })
+    await poll(() => dialog.isVisible()).toBe(true)
+    expect(await dialog.getByTestId('export-problem').innerText()).toContain('Night Drive')
+    for (const line of [
+      'UPC “123”: A UPC has 12 digits (an EAN 13); this has 3.',
+      'Release date “2025-02-30”: 2025-02-30 isn’t a day on the calendar.',
+      'Master splits add up to 115% — should be 100%.',
+    ]) {
+      expect(await dialog.getByText(line).isVisible()).toBe(true)
+    }
+    await dialog.getByRole('button', { name: 'Cancel' }).click()
+    await poll(() => dialog.isVisible()).toBe(false)
+    expect(downloads).toBe(0)
+    await chooseSheet()
+    const [download] = await Promise.all([page.waitForEvent('download'), dialog.getByRole('button', { name: 'Export anyway' }).click()])
+    expect(download.suggestedFilename()).toBe('release-batch-distributor.csv')
+    const csv = readFileSync((await download.path())!, 'utf8')
+    expect(csv).toContain('US-RC1-76-07839')
+    expect(csv).toContain('2025-02-30')
+    await poll(() => dialog.isVisible()).toBe(false)
+    await context.close()
+  }, 90_000)
+})
+
 describe('lyrics', () => {
   it('pastes, saves, stamps while playing, saves with Ctrl+S and exports LRC and text', async () => {
     const m = await member('lyricist', 30)

@@ -273,4 +273,49 @@ describe('shares', () => {
     expect(h.requests.some((r) => r.startsWith(`GET /api/tracks/${track.id}`) && !r.includes('/comments'))).toBe(false)
     await h.context.close()
   }, 90_000)
+
+  it('shows the recipient every detail the sender included, read-only, and only those', async () => {
+    const ivy = await member('ivy')
+    const jo = await member('jo')
+    const track = await stack.service.uploadTrack(ivy.key, 'Paper Boats')
+    await ivy.call('PATCH', `/api/tracks/${track.id}`, {
+      credits: [
+        { name: 'Ann Lee', role: 'Producer' },
+        { name: 'Ivy Day', role: 'Lead Vocals' },
+      ],
+      releaseInfo: { isrc: 'US-RC1-76-07839', label: 'Moon Records', releaseDate: '2026-05-01' },
+      splits: [
+        { name: 'Ann Lee', pct: 60, side: 'master' },
+        { name: 'Ivy Day', pct: 40, side: 'master' },
+      ],
+      clearance: { status: 'cleared', masterControl: 'Moon Records' },
+    })
+    await ivy.call('PUT', `/api/tracks/${track.id}/lyrics`, {
+      segments: [
+        { start: 0, end: null, text: 'Fold the paper' },
+        { start: 12.5, end: null, text: 'Set it on the water' },
+      ],
+      content: 'Fold the paper\nSet it on the water',
+      isEdited: true,
+    })
+    const body = { targetType: 'track', targetId: track.id, permission: 'stream', expiresInDays: null, maxUses: null, watermark: false, theme: null, password: null, followUpDays: null }
+    const all = (await ivy.call<{ share: ShareAnswer }>('POST', '/api/shares', { ...body, toUsername: jo.name, scope: { credits: true, releaseInfo: true, lyrics: true, splits: true, clearance: true } })).share
+    const lyricsOnly = (await ivy.call<{ share: ShareAnswer }>('POST', '/api/shares', { ...body, toUsername: jo.name, scope: { credits: false, releaseInfo: false, lyrics: true, splits: false, clearance: false } })).share
+
+    const j = await openAt(jo.key, `/shared/${all.slug}`)
+    const details = j.page.getByTestId('shared-details')
+    const section = (name: string) => details.getByRole('region', { name, exact: true })
+    await section('Credits').waitFor()
+    expect(await section('Credits').innerText()).toMatch(/Production\s*Ann Lee · Producer[\s\S]*Performance & Vocals\s*Ivy Day · Lead Vocals/i)
+    expect(await section('Release details').innerText()).toMatch(/Label\s*Moon Records[\s\S]*ISRC\s*US-RC1-76-07839[\s\S]*Release date\s*2026-05-01/)
+    expect(await section('Lyrics').innerText()).toMatch(/0:00\s*Fold the paper\s*0:12\s*Set it on the water/)
+    expect(await section('Splits').innerText()).toMatch(/master 100% · writer 0%[\s\S]*Ann Lee\s*master\s*60%[\s\S]*Ivy Day\s*master\s*40%/)
+    expect(await section('Clearance').innerText()).toMatch(/Status\s*Cleared[\s\S]*Master controlled by\s*Moon Records/)
+    // Read-only: nothing here takes input.
+    expect(await details.locator('input, textarea, select, [contenteditable="true"]').count()).toBe(0)
+
+    await j.page.evaluate((p) => (window.location.hash = p), `/shared/${lyricsOnly.slug}`)
+    await poll(() => details.getByRole('region').evaluateAll((els) => els.map((e) => e.getAttribute('aria-label')))).toEqual(['Lyrics'])
+    await j.context.close()
+  }, 90_000)
 })

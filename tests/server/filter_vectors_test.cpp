@@ -1,4 +1,5 @@
 // The shared case tables run straight against the filter and the Camelot table.
+#include "api/media_types.hpp"
 #include "domain/camelot.hpp"
 #include "domain/filter.hpp"
 #include "domain/library.hpp"
@@ -64,4 +65,18 @@ TEST(FilterVectors, JavaScriptLowerCasing) {
     const char* out;
   } cases[] = {{"ABC", "abc"}, {"ÉTÉ", "été"}, {"İ", "i\xCC\x87"}, {"ΟΔΟΣ", "οδος"}, {"Σ", "σ"}, {"STRAßE", "straße"}};
   for (const auto& c : cases) EXPECT_EQ(jsLowerCase(c.in), c.out) << c.in;
+}
+
+TEST(AudioSniffVectors, EveryCaseFindsTheExpectedKind) {
+  auto vectors = readVectors("audio-sniff.json");
+  ASSERT_FALSE(vectors["cases"].empty());
+  for (const auto& c : vectors["cases"]) {
+    std::string hex;
+    for (char ch : c["hex"].get<std::string>())
+      if (ch != ' ') hex += ch;
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    std::string expected = c["expect"].is_null() ? "" : c["expect"].get<std::string>();
+    EXPECT_EQ(std::string(audioKindOf(bytes)), expected) << c["name"];
+  }
 }

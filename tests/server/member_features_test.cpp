@@ -255,6 +255,11 @@ TEST_F(MemberFeaturesTest, RosterVideosAndInboxes) {
   auto refused = cli.Post("/i/" + slug, httplib::MultipartFormDataItems{{"name", "Fan", "", ""},
                                                                        {"file", "MZ", "virus.exe", "application/octet-stream"}});
   EXPECT_EQ(refused->status, 415);
+  // A text file named like audio is refused by its content, and nothing is listed for it.
+  auto renamed = cli.Post("/i/" + slug, httplib::MultipartFormDataItems{{"name", "Fan", "", ""},
+                                                                       {"file", "just my notes\n", "notes.wav", "audio/wav"}});
+  EXPECT_EQ(renamed->status, 415);
+  EXPECT_NE(renamed->body.find("That file isn’t audio"), std::string::npos);
   auto nameless = cli.Post("/i/" + slug, httplib::MultipartFormDataItems{{"file", makeWav(0.1), "a.wav", "audio/wav"}});
   EXPECT_EQ(nameless->status, 400);
   auto ok = cli.Post("/i/" + slug, httplib::MultipartFormDataItems{{"name", "Rae", "", ""}, {"email", "rae@example.com", "", ""},

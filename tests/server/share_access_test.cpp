@@ -224,6 +224,54 @@ TEST_F(ShareAccessTest, RecipientsCommentOnWhatWasSharedWithThem) {
   EXPECT_EQ(bob->post(comments, {{"body", "Too late"}}).status, 404);
 }
 
+TEST_F(ShareAccessTest, CommentsNotifyTheOwnerAndTheOtherCommentersNeverTheAuthor) {
+  auto track = uploadTrackId(*alice, "Notes please");
+  auto toBob = share(*alice, {{"targetId", track}, {"toUsername", "bob"}});
+  auto toCarol = share(*alice, {{"targetId", track}, {"toUsername", "carol"}});
+  std::string comments = "/api/tracks/" + track + "/comments";
+  auto commentsOn = [&](const Api& who) {
+    std::vector<nlohmann::json> found;
+    auto all = who.get("/api/notifications").body["notifications"];  // a copy: the answer is a temporary
+    for (const auto& n : all)
+      if (n["type"] == "comment" && n["trackId"] == track) found.push_back(n);
+    return found;
+  };
+
+  ASSERT_EQ(bob->post(comments, {{"body", "Kick is late"}, {"timestampSeconds", 4.2}}).status, 200);
+  auto owners = commentsOn(*alice);
+  ASSERT_EQ(owners.size(), 1u);
+  EXPECT_EQ(owners[0]["title"], "@bob commented on “Notes please”");
+  EXPECT_EQ(owners[0]["body"], "0:04 · Kick is late");
+  EXPECT_EQ(owners[0]["atSeconds"], 4.2);
+  EXPECT_TRUE(owners[0]["shareSlug"].is_null());  // the owner opens the track itself
+  EXPECT_TRUE(owners[0]["readAt"].is_null());
+  EXPECT_TRUE(commentsOn(*bob).empty());    // never one's own comment
+  EXPECT_TRUE(commentsOn(*carol).empty());  // not a commenter yet
+
+  // The owner's reply and carol's note reach bob, through the share he can open.
+  ASSERT_EQ(alice->post(comments, {{"body", "Fixed in v2"}, {"timestampSeconds", nullptr}}).status, 200);
+  ASSERT_EQ(carol->multipart(comments, {{"voice", std::string(2000, 'v'), "voice.webm", "audio/webm"},
+                                        {"body", "", "", ""}})
+                .status,
+            200);
+  auto bobs = commentsOn(*bob);
+  ASSERT_EQ(bobs.size(), 2u);
+  for (const auto& n : bobs) EXPECT_EQ(n["shareSlug"], toBob["slug"]);
+  EXPECT_EQ(bobs[0]["title"], "@carol commented on “Notes please”");  // newest first
+  EXPECT_EQ(bobs[0]["body"], "Voice note");
+  EXPECT_EQ(bobs[1]["body"], "Fixed in v2");
+  EXPECT_TRUE(bobs[1]["atSeconds"].is_null());
+  EXPECT_EQ(commentsOn(*alice).size(), 2u);  // bob's and carol's, not her own
+  EXPECT_TRUE(commentsOn(*carol).empty());   // she commented after the others
+
+  // Once bob's share ends he has nothing to open, so nothing is sent to him.
+  ASSERT_EQ(alice->del("/api/shares/" + toBob["id"].get<std::string>()).status, 200);
+  ASSERT_EQ(carol->post(comments, {{"body", "One more"}, {"timestampSeconds", nullptr}}).status, 200);
+  EXPECT_EQ(commentsOn(*bob).size(), 2u);
+  EXPECT_EQ(commentsOn(*alice).size(), 3u);
+  (void)toCarol;
+}
+
 TEST_F(ShareAccessTest, SongAttachmentAddressEndsWithItsListeningWindow) {
   auto track = uploadTrackId(*alice, "Window");
   auto inOneHour = std::chrono::duration_cast<std::chrono::seconds>(

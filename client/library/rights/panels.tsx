@@ -11,6 +11,7 @@ import { CreditsEditor } from '../pickers/CreditsEditor'
 import { fieldClass } from '../pickers/Suggestions'
 import { useTracks } from '../useLibrary'
 import { creditsRtf } from './creditsRtf'
+import { releaseFieldProblem } from './releaseChecks'
 import { releaseReadiness, splitConflicts } from './readiness'
 import { reconcileRelease, releaseSaved, releaseValues, sameRelease, type ReleaseFormState, type ReleaseValues } from './releaseForm'
 import { clearanceBody, newSplit, parsePct, splitHeader } from './rightsRows'
@@ -154,6 +155,8 @@ function ReleaseForm({ track }: TrackPanelProps) {
   const formRef = useRef(form)
   formRef.current = form
   const focused = useRef<string | null>(null)
+  // The field being typed in says nothing until it is left: half a code is not yet wrong.
+  const [editing, setEditing] = useState<string | null>(null)
   const stored = useRef(track.releaseInfo)
   stored.current = track.releaseInfo
   // Saves this form handed over whose outcome it has not yet taken in.
@@ -179,27 +182,42 @@ function ReleaseForm({ track }: TrackPanelProps) {
   return (
     <div>
       <div className="grid gap-3 sm:grid-cols-2">
-        {RELEASE_FIELDS.map((f) => (
-          <label key={f.key} className="block min-w-0">
-            <span className="mb-1 block text-[12px] text-ink-2">{f.label}</span>
-            <input
-              aria-label={f.label}
-              placeholder={f.placeholder}
-              value={form.local[f.key] ?? ''}
-              onChange={(e) => {
-                const text = e.target.value
-                setForm((s) => ({ ...s, local: { ...s.local, [f.key]: text } }))
-              }}
-              onFocus={() => (focused.current = f.key)}
-              onBlur={() => {
-                focused.current = null
-                commit()
-              }}
-              onKeyDown={(e) => e.key === 'Enter' && e.currentTarget.blur()}
-              className={fieldClass}
-            />
-          </label>
-        ))}
+        {RELEASE_FIELDS.map((f) => {
+          const problem = editing === f.key ? null : releaseFieldProblem(f.key, form.local[f.key])
+          const problemId = `release-problem-${f.key}`
+          return (
+            <label key={f.key} className="block min-w-0">
+              <span className="mb-1 block text-[12px] text-ink-2">{f.label}</span>
+              <input
+                aria-label={f.label}
+                aria-invalid={problem ? true : undefined}
+                aria-describedby={problem ? problemId : undefined}
+                placeholder={f.placeholder}
+                value={form.local[f.key] ?? ''}
+                onChange={(e) => {
+                  const text = e.target.value
+                  setForm((s) => ({ ...s, local: { ...s.local, [f.key]: text } }))
+                }}
+                onFocus={() => {
+                  focused.current = f.key
+                  setEditing(f.key)
+                }}
+                onBlur={() => {
+                  focused.current = null
+                  setEditing(null)
+                  commit()
+                }}
+                onKeyDown={(e) => e.key === 'Enter' && e.currentTarget.blur()}
+                className={cx(fieldClass, problem && 'border-warn focus:border-warn')}
+              />
+              {problem && (
+                <span id={problemId} data-testid="release-problem" className="mt-1 block text-[12px] text-warn">
+                  {problem}
+                </span>
+              )}
+            </label>
+          )
+        })}
       </div>
       <p role="status" className="mt-3 text-[12px] text-ink-3">
         {status}

@@ -1,5 +1,6 @@
 // How ready a track is for release: eight checks in a fixed order, and the ways its splits
 // fail to add up. Read by the track page's overview; nothing here is validated on save.
+// Splits count as ready only when each kind adds up to 100 %, not merely when one exists.
 
 import type { Split, Track } from '../../service/records'
 
@@ -35,7 +36,7 @@ export function releaseReadiness(track: ReadinessTrack): ReleaseReadiness {
     { label: 'Release date', passed: filled(info.releaseDate) },
     { label: 'Primary genre', passed: filled(info.primaryGenre) },
     { label: 'Tags', passed: (track.tagIds?.length ?? 0) > 0 },
-    { label: 'Ownership splits', passed: (track.splits?.length ?? 0) > 0 },
+    { label: 'Ownership splits', passed: splitsAddUp(track.splits ?? []) },
   ]
   const passed = checks.filter((c) => c.passed).length
   return {
@@ -68,6 +69,15 @@ export function sideSum(splits: readonly Pick<Split, 'pct' | 'side'>[], side: st
 
 // Two-decimal sums still carry binary noise (100 − 99.99 is 0.010000000000005).
 const TOLERANCE = 0.01 + 1e-9
+
+/**
+ * Ownership is ready only when it is whole: at least one split, and each kind present (master,
+ * writer) adding up to 100 %. Missing names are a conflict of their own, not of ownership.
+ */
+export function splitsAddUp(splits: readonly Split[]): boolean {
+  if (splits.length === 0) return false
+  return SIDES.every(([side]) => !splits.some((s) => s.side === side) || Math.abs(sideSum(splits, side) - 100) <= TOLERANCE)
+}
 
 export function splitConflicts(splits: readonly Split[]): string[] {
   const out: string[] = []

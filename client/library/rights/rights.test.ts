@@ -23,6 +23,9 @@ describe('release readiness', () => {
     ['" unknown " is no artist', { ...bare, artistName: ' unknown ' }, '0/8 complete', 0],
     ['an artist and two release fields', { ...bare, artistName: 'Nova', releaseInfo: { isrc: 'X', releaseDate: 'soon', primaryGenre: '' } }, '3/8 complete', 38],
     ['everything', full, '8/8 complete', 100],
+    ['master splits at 115 % are not ready', { ...full, splits: [{ name: 'A', pct: 60, side: 'master' }, { name: 'B', pct: 55, side: 'master' }] }, '7/8 complete', 88],
+    ['a whole master side beside a writer side at 50 % is not ready', { ...full, splits: [{ name: 'A', pct: 100, side: 'master' }, { name: 'B', pct: 50, side: 'writer' }] }, '7/8 complete', 88],
+    ['both sides whole are ready', { ...full, splits: [{ name: 'A', pct: 100, side: 'master' }, { name: 'B', pct: 33.333, side: 'writer' }, { name: 'C', pct: 66.667, side: 'writer' }] }, '8/8 complete', 100],
   ])('%s', (_name, track, summary, percent) => {
     const r = releaseReadiness(track)
     expect([r.summary, r.percent]).toEqual([summary, percent])

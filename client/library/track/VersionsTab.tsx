@@ -6,6 +6,7 @@ import { Button } from '../../kit/Button'
 import { saveAddress } from '../../kit/download'
 import { formatDate, formatDuration } from '../../kit/format'
 import { TrackWaveform } from '../../playback'
+import { useAnalysis } from '../../ingest'
 import { notifyError } from '../notices'
 import { ProxyPlayButton, Section } from './parts'
 import { versionProxy } from './rules'
@@ -40,6 +41,7 @@ export function VersionsTab({ track }: { track: Track }) {
 
 function VersionRow({ track, version: v }: { track: Track; version: TrackVersion }) {
   const restore = useApiMutation('restoreTrackVersion')
+  const { scan } = useAnalysis()
   const remove = useApiMutation('deleteTrackVersion')
   const proxy = versionProxy(track, v)
   return (
@@ -60,7 +62,15 @@ function VersionRow({ track, version: v }: { track: Track; version: TrackVersion
         size="sm"
         title="Make this the current version"
         disabled={restore.isPending}
-        onClick={() => restore.mutate([track.id, v.id], { onError: (e) => notifyError(e, 'Could not restore the version.') })}
+        onClick={() =>
+          restore.mutate([track.id, v.id], {
+            // The restored file is measured again, like a new upload: the analysis was the other file's.
+            onSuccess: (restored) => {
+              if (restored?.audioUrl) scan(restored)
+            },
+            onError: (e) => notifyError(e, 'Could not restore the version.'),
+          })
+        }
       >
         <RotateCcw size={13} aria-hidden="true" /> Restore
       </Button>

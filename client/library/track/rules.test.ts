@@ -187,15 +187,15 @@ describe('releaseReadiness', () => {
       [],
     ],
     [
-      'splits that do not add up',
+      'splits that do not add up are not ready ownership',
       {
         splits: [
           { side: 'master', name: 'A', pct: 99.5 },
           { side: 'writer', name: ' ', pct: 'x' as unknown as number },
         ],
       },
-      1,
-      13,
+      0,
+      0,
       ['Master splits add up to 99.5% — should be 100%.', 'Writer splits add up to 0% — should be 100%.', 'A split is missing a name.'],
     ],
   ])('%s', (_, fields, passed, percent, conflicts) => {

@@ -25,6 +25,7 @@ import { countOf, formatDate, formatDuration } from '../../kit/format'
 import { shareDialog } from '../../kit/openStore'
 import { pathFor } from '../../kit/routes'
 import { RELEASE_FIELDS, releaseInfoWith } from '../credits/releaseFields'
+import { ReleaseProblem } from '../rights/ReleaseProblem'
 import { isFilterActive, type LibraryFilter } from '../filter/filter'
 import { createShownList } from '../filter/shownList'
 import { nextVaeloSort, type TrackSort } from '../filter/sort'
@@ -393,6 +394,7 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
                     if (next) save({ releaseInfo: next })
                   }}
                 />
+                <ReleaseProblem field={f.key} value={vaelo.releaseInfo?.[f.key]} />
               </label>
             ))}
           </div>

@@ -1,4 +1,4 @@
-import { BarChart3, Bell, Download, Heart, Inbox, Megaphone, MessageCircle, Send, UserPlus, type LucideIcon } from 'lucide-react'
+import { BarChart3, Bell, Download, Heart, Inbox, Megaphone, MessageCircle, MessageSquare, Send, UserPlus, type LucideIcon } from 'lucide-react'
 
 export const NOTIFICATION_ICONS: Record<string, LucideIcon> = {
   stream: BarChart3,
@@ -9,6 +9,7 @@ export const NOTIFICATION_ICONS: Record<string, LucideIcon> = {
   friend: UserPlus,
   inbox: Inbox,
   announcement: Megaphone,
+  comment: MessageSquare,
 }
 
 export function NotificationIcon({ type, size = 15 }: { type: string; size?: number }) {

@@ -25,6 +25,9 @@ describe('notification targets', () => {
     ['save of a vaelo', n('save', { vaeloId: 'vlo 2' }), '/vaelo/vlo%202', null],
     ['message', n('message'), null, '/messages'],
     ['announcement', n('announcement'), null, null],
+    ['comment on my track at a moment', n('comment', { trackId: 'trk_1', atSeconds: 4.2 }), '/track/trk_1?tab=comments&at=4.2', '/track/trk_1?tab=comments&at=4.2'],
+    ['comment on my track, whole song', n('comment', { trackId: 'trk_1', atSeconds: null }), '/track/trk_1?tab=comments', '/track/trk_1?tab=comments'],
+    ['comment on a track shared with me', n('comment', { trackId: 'trk_1', shareSlug: 'abc123', atSeconds: 3 }), '/shared/abc123', '/shared/abc123'],
   ])('%s', (_name, notification, bell, toast) => {
     expect(bellTarget(notification, received)).toBe(bell)
     expect(toastTarget(notification, received)).toBe(toast)

@@ -1,5 +1,5 @@
 import type { Notification, Share } from '../../service'
-import { pathFor } from '../../kit/routes'
+import { pathFor, trackCommentsPath } from '../../kit/routes'
 
 // Where a notification leads. A "share" notification opens the received item inside the
 // program ("/shared/<slug>"); the notification names only the track or vaelo, so the slug
@@ -21,9 +21,19 @@ function shareTarget(n: Notification, received: readonly ShareLike[] | null | un
   return slug ? pathFor({ kind: 'sharedItem', slug }) : pathFor({ kind: 'shared' })
 }
 
+/**
+ * A comment: the track's owner goes to its Comments tab at the comment's moment; the other
+ * commenters cannot open the owner's track and go to the share they commented through.
+ */
+function commentTarget(n: Notification): string | null {
+  if (n.shareSlug) return pathFor({ kind: 'sharedItem', slug: n.shareSlug })
+  return n.trackId ? trackCommentsPath(n.trackId, n.atSeconds) : null
+}
+
 /** From the bell: shares, else the track, else the vaelo, else nowhere. */
 export function bellTarget(n: Notification, received?: readonly ShareLike[] | null): string | null {
   if (n.type === 'share') return shareTarget(n, received)
+  if (n.type === 'comment') return commentTarget(n)
   if (n.trackId) return pathFor({ kind: 'track', id: n.trackId })
   if (n.vaeloId) return pathFor({ kind: 'vaelo', id: n.vaeloId })
   return null
@@ -32,6 +42,7 @@ export function bellTarget(n: Notification, received?: readonly ShareLike[] | nu
 /** From a pop-up: shares, else the track, else messages, else nowhere. */
 export function toastTarget(n: Notification, received?: readonly ShareLike[] | null): string | null {
   if (n.type === 'share') return shareTarget(n, received)
+  if (n.type === 'comment') return commentTarget(n)
   if (n.trackId) return pathFor({ kind: 'track', id: n.trackId })
   if (n.type === 'message') return pathFor({ kind: 'messages' })
   return null

@@ -13,6 +13,7 @@ import { Spinner } from '../../kit/Spinner'
 import { TrackCommentsSlot } from '../../kit/TrackCommentsSlot'
 import { formatDate, formatDuration } from '../../kit/format'
 import { pathFor } from '../../kit/routes'
+import { ReleaseBlockOf, SharedDetails, type SharedTrack } from './SharedDetails'
 
 const messageOf = (error: unknown, fallback: string) => (error instanceof ApiError && error.message ? error.message : fallback)
 
@@ -155,6 +156,8 @@ function SaveAction({ item, slug }: { item: SharedItem; slug: string }) {
   )
 }
 
+const hasDetails = (scope: SharedItem['share']['scope']) => Boolean(scope && Object.values(scope).some(Boolean))
+
 function SharedItemView({ item, slug }: { item: SharedItem; slug: string }) {
   const me = useQuery(queries.me()).data
   const { share, vaelo } = item
@@ -211,13 +214,24 @@ function SharedItemView({ item, slug }: { item: SharedItem; slug: string }) {
         </div>
       </div>
 
+      {track && (
+        <div className="mb-8">
+          <SharedDetails track={track as SharedTrack} scope={share.scope} />
+        </div>
+      )}
+      {vaelo && share.scope?.releaseInfo && (
+        <div className="mb-6">
+          <ReleaseBlockOf info={vaelo.releaseInfo} title="Release details" />
+        </div>
+      )}
+
       {share.targetType === 'vaelo' && (
         <ol className="overflow-hidden rounded-xl border border-line bg-surface" aria-label="Tracks">
           {tracks.length === 0 && <li className="px-4 py-6 text-center text-[13px] text-ink-3">This vaelo has no tracks yet.</li>}
           {tracks.map((t, i) => {
             const isCurrent = current?.shareSlug === slug && current.id === t.id
             return (
-              <li key={t.id} className="flex items-center gap-3 border-b border-line px-3.5 py-2 last:border-b-0" data-testid="shared-track">
+              <li key={t.id} className="flex flex-wrap items-center gap-3 border-b border-line px-3.5 py-2 last:border-b-0" data-testid="shared-track">
                 <button
                   type="button"
                   onClick={() => playFromList(tracks, i)}
@@ -234,6 +248,14 @@ function SharedItemView({ item, slug }: { item: SharedItem; slug: string }) {
                   <span className="block truncate text-[12px] text-ink-3">{t.artistName}</span>
                 </span>
                 <span className="text-[12px] tabular-nums text-ink-3">{formatDuration(t.durationSeconds)}</span>
+                {hasDetails(share.scope) && (
+                  <details className="basis-full pt-2 pb-1 [&:not([open])]:pb-0">
+                    <summary className="cursor-pointer text-[12px] text-ink-3 hover:text-ink">Details</summary>
+                    <div className="pt-2">
+                      <SharedDetails track={t as SharedTrack} scope={share.scope} />
+                    </div>
+                  </details>
+                )}
               </li>
             )
           })}
