@@ -61,7 +61,8 @@ export {
   FRESH_MS,
   UNUSED_ENTRY_MS,
 } from './queryClient'
-export { useApiMutation, runApiMutation, apiMutationOptions } from './mutations'
+export { useApiMutation, runApiMutation, apiMutationOptions, sendChange, useChange, useWaitingChanges } from './mutations'
+export type { ChangeOutcome } from './mutations'
 export { PersistentQueryProvider } from './PersistentQueryProvider'
 export { CACHE_DB_NAME } from './persistence/snapshotStore'
 export { SNAPSHOT_MAX_AGE_MS, SNAPSHOT_VERSION_TAG } from './persistence/cachePersister'

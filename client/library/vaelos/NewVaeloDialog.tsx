@@ -1,5 +1,6 @@
 import { useRef, useState } from 'react'
-import { ApiError, runApiMutation } from '../../service'
+import { ApiError, sendChange } from '../../service'
+import { notify } from '../notices'
 import { Button } from '../../kit/Button'
 import { Dialog } from '../../kit/Dialog'
 import { useShell } from '../../kit/ShellContext'
@@ -17,10 +18,12 @@ export function NewVaeloDialog({ onClose }: { onClose: () => void }) {
     setSending(true)
     setError(null)
     try {
-      const vaelo = await runApiMutation('createVaelo', [{ name: trimmed, kind: 'vaelo' }])
+      const outcome = await sendChange('createVaelo', [{ name: trimmed, kind: 'vaelo' }], { label: `New vaelo “${trimmed}”` })
       setName('')
       onClose()
-      navigate(pathFor({ kind: 'vaelo', id: vaelo.id }))
+      // Offline the vaelo is made when the service answers; until then there is no page to open.
+      if (outcome.queued) notify(`“${trimmed}” will be created when you reconnect`)
+      else navigate(pathFor({ kind: 'vaelo', id: outcome.result.id }))
     } catch (e) {
       setError(e instanceof ApiError ? e.message : 'Could not create the vaelo.')
     } finally {
