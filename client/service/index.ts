@@ -41,7 +41,7 @@ export {
   WORKSPACE_HEADER,
 } from './request'
 export type { ApiRequestOptions } from './request'
-export { api, sendMessage, sendFeedback } from './api'
+export { api, sendMessage, sendFeedback, setVaeloTracksEditor } from './api'
 export type { Api, ApiName, ApiArgs, ApiResult, FeedbackReport } from './api'
 export * from './records'
 export { queryKeys, queries, FEATURES_STALE_MS } from './queryKeys'
