@@ -1,4 +1,4 @@
-import { useMemo, useRef, useState } from 'react'
+import { useEffect, useMemo, useRef, useState } from 'react'
 import { useQuery } from '@tanstack/react-query'
 import { queries, useChange, type Track, type TrackStatus } from '../../service'
 import { Button } from '../../kit/Button'
@@ -38,6 +38,9 @@ export function TrackEditDialog({ track, onClose }: { track: Track; onClose: () 
   const [error, setError] = useState<string | null>(null)
   const titleField = useRef<HTMLInputElement>(null)
   const update = useChange('updateTrack')
+  // Cancelled while saving: the answer must not close a dialog opened since.
+  const open = useRef(true)
+  useEffect(() => () => void (open.current = false), [])
 
   // Answered or waiting for the connection, the dialog is done: a waiting edit shows as
   // such on the track until the service has it.
@@ -55,7 +58,10 @@ export function TrackEditDialog({ track, onClose }: { track: Track; onClose: () 
           isExplicit: explicit,
         },
       ], { label: `Details of “${track.title}”` })
-      .then(onClose, (e: Error) => setError(e.message || 'Could not save the track.'))
+      .then(
+        () => open.current && onClose(),
+        (e: Error) => open.current && setError(e.message || 'Could not save the track.'),
+      )
   }
   const enterSaves = (e: React.KeyboardEvent) => {
     if (e.key === 'Enter') {
