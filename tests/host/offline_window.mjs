@@ -14,6 +14,8 @@ const page = (expression) => w.script(`arguments[0]((() => { ${expression} })())
 const until = (what, expression, ms = 30000) => w.until(what, () => page(`try { return ${expression} } catch { return false }`), ms)
 const go = (url) => w.wd('POST', `${w.at}/url`, { url })
 const shot = async (name) => writeFileSync(join(env('SHOTS'), `${name}.png`), Buffer.from(await w.wd('GET', `${w.at}/screenshot`), 'base64'))
+// The sidebar's drawer also carries role="dialog": look for the edit dialog itself.
+const EDIT_CLOSED = `![...document.querySelectorAll('[role="dialog"]')].some((d) => d.textContent.includes('Track details'))`
 const ROWS = `document.querySelectorAll('[data-testid="page"] [data-testid="track-row"]').length === 2`
 
 await go(`${pages}/`)
@@ -51,7 +53,13 @@ const refused = []
 for (let i = 0; i < PLAYS; i++) {
   const title = i % 2 ? 'Tide' : 'Ember'
   await dblclick(title)
-  await until(`offline play ${i + 1} (${title}) sounds`, playing(title), 20000)
+  const end = Date.now() + 20000
+  // Sounded from the stored copy: moved past its start with no error on the element.
+  const sounded = `document.querySelector('[data-testid=player-title]')?.textContent === ${JSON.stringify(title)} && (${AUDIO}.getAttribute('src') || '').startsWith('blob:') && ${AUDIO}.currentTime > 0.05 && !${AUDIO}.error`
+  while (!(await page(`try { return ${sounded} } catch { return false }`))) {
+    if (Date.now() > end) fail(`offline play ${i + 1} (${title}) never sounded: ${JSON.stringify(await page(`const a = ${AUDIO}; return { title: document.querySelector('[data-testid=player-title]')?.textContent, src: (a.getAttribute('src') || '').slice(0, 60), paused: a.paused, time: a.currentTime, error: a.error && [a.error.code, a.error.message], ready: a.readyState, network: a.networkState }`))}`)
+    await sleep(100)
+  }
   const src = await page(`return ${AUDIO}.getAttribute('src') || ''`)
   if (!src.startsWith('blob:')) refused.push(src)
 }
@@ -65,7 +73,7 @@ const title = await w.element('the title field', `//*[@role="dialog"]//input[@pl
 await w.wd('POST', `${w.at}/element/${title}/clear`, {})
 await w.wd('POST', `${w.at}/element/${title}/value`, { text: 'Ember (edit)' })
 await w.click('Save changes', `//*[@role="dialog"]//button[normalize-space()="Save changes"]`)
-await until('the dialog closes once the change waits', `!document.querySelector('[role="dialog"]')`, 5000)
+await until('the dialog closes once the change waits', EDIT_CLOSED, 5000)
 await until('the bar counts the waiting change', `document.querySelector('[data-testid="sync-status"]').textContent.endsWith('· 1 queued')`)
 await until('the row marks the waiting change', `!!document.querySelector('[data-testid="track-row"] [data-testid="waiting-mark"]')`)
 await shot('offline-edit-waiting')
@@ -75,9 +83,9 @@ expect('the row title while waiting', await page(`return [...document.querySelec
 // Cancel and Escape are never blocked offline.
 await w.click('the row menu', `//*[@data-testid="page"]//*[@data-testid="track-row"][.//a[normalize-space()="Tide"]]//button[@aria-label="More"]`)
 await w.click('Edit details', `//*[@role="menuitem"][normalize-space()="Edit details"]`)
-await w.element('the dialog', `//*[@role="dialog"]`)
+await w.element('the dialog', `//*[@role="dialog"][.//input[@placeholder="Track title"]]`)
 await w.wd('POST', `${w.at}/actions`, { actions: [{ type: 'key', id: 'k', actions: [{ type: 'keyDown', value: '\uE00C' }, { type: 'keyUp', value: '\uE00C' }] }] })
-await until('Escape closes the dialog', `!document.querySelector('[role="dialog"]')`, 5000)
+await until('Escape closes the dialog', EDIT_CLOSED, 5000)
 
 // The service answers again: the change goes out and the page shows the new title.
 const restarted = spawn(env('SERVER'), ['serve', '--port', new URL(service).port, '--data', env('DATA'), '--cors-origin', `http://localhost:${port}`, '--cors-origin', pages], { stdio: 'ignore' })
