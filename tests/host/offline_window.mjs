@@ -97,4 +97,4 @@ try {
 } finally {
   restarted.kill()
 }
-await w.wd('DELETE', w.at)
+await w.wd('DELETE', w.at, undefined, { allowError: true })
