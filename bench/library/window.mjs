@@ -95,17 +95,9 @@ try {
     const data = syntheticTracks(n)
     tracksAnswer = JSON.stringify({ tracks: data })
     // A fresh load of the interface per size, so the library comes from the service anew.
-    // A load now and then stays on "Loading your library…" in this window; a new load mends it.
     const loaded = Date.now()
-    for (let attempt = 1; ; attempt++) {
-      await go(`${origin}/?tracks=${n}&load=${attempt}#/library`)
-      try {
-        await waitFor(run, `!!document.querySelector('[data-testid="track-row"]')`, `the window never showed the library of ${n} tracks`, 30_000)
-        break
-      } catch (error) {
-        if (attempt === 3) throw error
-      }
-    }
+    await go(`${origin}/?tracks=${n}#/library`)
+    await waitFor(run, `!!document.querySelector('[data-testid="track-row"]')`, `the window never showed the library of ${n} tracks`, 60_000)
     const dialog = await run(
       `arguments[0]([...document.querySelectorAll('[role="dialog"], dialog[open]')].find((d) => d.getClientRects().length > 0 && getComputedStyle(d).visibility !== 'hidden')?.textContent ?? null)`,
     )

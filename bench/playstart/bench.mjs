@@ -14,7 +14,7 @@ import { join } from 'node:path'
 import { chromium } from 'playwright-core'
 import { freePort, sleep, startDriver, until, windowEnv } from '../lib/window.mjs'
 import { whatsNewVersion } from '../lib/browser.mjs'
-import { measurePlayer, startService, webProcessMemory } from './player.mjs'
+import { measurePlayer, offlinePlays, startService, webProcessMemory } from './player.mjs'
 
 const WARMUP = 3
 const RUNS = Number(process.env.PLAYSTART_BENCH_RUNS ?? 15)
@@ -23,6 +23,8 @@ const binary = process.env.VAELO_HOST_BINARY
 // "player" measures only through the player.
 const ONLY = process.env.PLAYSTART_BENCH_ONLY
 const PLAYER_RUNS = Number(process.env.PLAYSTART_PLAYER_RUNS ?? 5)
+// Stored copies played offline in a row in the real window, after everything else.
+const OFFLINE_PLAYS = Number(process.env.PLAYSTART_OFFLINE_PLAYS ?? 200)
 const serverBinary = process.env.VAELO_SERVER_BINARY
 const servicePort = Number(new URL(JSON.parse(readFileSync(process.env.VAELO_SETTINGS, 'utf8')).serviceOrigin).port)
 
@@ -172,6 +174,16 @@ try {
   })
   const evaluate = (script) => chromePage.evaluate(`new Promise((resolve) => { const args = [resolve]; (function () { ${script} }).apply(null, args) })`)
   report('Chromium', await measurePlayer('Chromium', evaluate, service, PLAYER_RUNS))
+
+  if (process.env.PLAYSTART_PLAYER_CHROMIUM_ONLY !== '1' && OFFLINE_PLAYS > 0) {
+    // Last: it stops the service. The two stored copies (10 MB MP3, small WAV) alternate.
+    const offline = await offlinePlays(run, service, OFFLINE_PLAYS)
+    console.log('')
+    console.log(`${OFFLINE_PLAYS} offline plays of stored copies in a row, real window (WebKitGTK), click to "playing":`)
+    console.log(`  ${offline.times.length} played, ${offline.failures.length} failed, ${offline.again} refused copies read again under a new address; median ${f(median(offline.times))} ms, p90 ${f(p90(offline.times))} ms`)
+    for (const failure of offline.failures.slice(0, 5)) console.log(`  failed: ${failure}`)
+    if (offline.failures.length) process.exitCode = 1
+  }
 
   if (webkit && chrome) {
     console.log('')

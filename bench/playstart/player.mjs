@@ -240,3 +240,54 @@ export function webProcessMemory(root) {
   walk(root)
   return total
 }
+
+/**
+ * Stored copies played offline, `count` times in a row through the player, alternating two
+ * tracks: the service is stopped first. A copy the element refuses is read again under a new
+ * address (counted as "read again"); a play that never sounds is a failure.
+ */
+export async function offlinePlays(run, service, count, batch = 20) {
+  await service.stop()
+  await run(`window.dispatchEvent(new Event('offline')); arguments[0]()`)
+  const times = []
+  const failures = []
+  let again = 0
+  for (let from = 0; from < count; from += batch) {
+    const answer = await run(`
+      const done = arguments[arguments.length - 1]
+      const [from, n, titles] = arguments
+      const player = () => document.querySelector('audio[data-vaelo-player]')
+      const rowOf = (title) => document.evaluate("//*[@data-testid='page']//*[normalize-space(text())='" + title + "']", document, null, 9, null).singleNodeValue
+      ;(async () => {
+        const out = { times: [], failures: [], again: 0 }
+        const audio = player()
+        const refused = () => out.again++
+        audio.addEventListener('error', refused)
+        for (let i = from; i < from + n; i++) {
+          const title = titles[i % 2]
+          const started = performance.now()
+          const sounded = new Promise((ok) => {
+            const timer = setTimeout(() => ok(false), 20000)
+            const onPlaying = () => {
+              if (!(audio.currentSrc || audio.src).startsWith('blob:')) return
+              clearTimeout(timer)
+              audio.removeEventListener('playing', onPlaying)
+              ok(true)
+            }
+            audio.addEventListener('playing', onPlaying)
+          })
+          rowOf(title).dispatchEvent(new MouseEvent('dblclick', { bubbles: true }))
+          if (await sounded) out.times.push(performance.now() - started)
+          else out.failures.push('play ' + (i + 1) + ' (' + title + '): ' + (audio.error ? 'error ' + audio.error.code : 'no sound') + ' ' + (audio.currentSrc || audio.src).slice(0, 40))
+          audio.pause()
+          await new Promise((r) => setTimeout(r, 50))
+        }
+        audio.removeEventListener('error', refused)
+        done(out)
+      })().catch((e) => done({ times: [], failures: ['script: ' + e], again: 0 }))`, [from, Math.min(batch, count - from), [TITLES.mp3, TITLES.other]])
+    times.push(...answer.times)
+    failures.push(...answer.failures)
+    again += answer.again
+  }
+  return { times, failures, again }
+}

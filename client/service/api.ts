@@ -39,6 +39,8 @@ import type {
   VaeloUpdate,
   Video,
   Workspace,
+  VaeloTracksEdit,
+  VaeloTracksResult,
 } from './records'
 
 type Answer = Record<string, unknown>
@@ -57,6 +59,18 @@ function whole<T>(answer: unknown): T {
 }
 
 const seg = encodeURIComponent
+
+type VaeloTracksEditor = (id: string, edit: VaeloTracksEdit) => Promise<VaeloTracksResult>
+let vaeloTracksEditor: VaeloTracksEditor | null = null
+
+/**
+ * The library's vaelo writer composes track changes (it serialises them per vaelo and reads
+ * the newest list); it hands itself over here so those changes wait, persist and replay
+ * like every other change.
+ */
+export function setVaeloTracksEditor(editor: VaeloTracksEditor | null): void {
+  vaeloTracksEditor = editor
+}
 
 const get = (path: string) => apiRequest(path)
 const send = (method: string, path: string, body?: unknown) =>
@@ -160,6 +174,10 @@ export const api = {
   updateVaelo: async (id: string, patch: VaeloUpdate) =>
     field<Vaelo>(await send('PATCH', `/api/vaelos/${seg(id)}`, patch), 'vaelo'),
   deleteVaelo: (id: string): Promise<void> => done(send('DELETE', `/api/vaelos/${seg(id)}`)),
+  editVaeloTracks: (id: string, edit: VaeloTracksEdit): Promise<VaeloTracksResult> => {
+    if (!vaeloTracksEditor) return Promise.reject(new Error('Could not change the vaelo.'))
+    return vaeloTracksEditor(id, edit)
+  },
   vaeloStats: async (id: string) => whole<VaeloStats>(await get(`/api/vaelos/${seg(id)}/stats`)),
 
   // Shares

@@ -97,6 +97,10 @@ export const operationEffects: OperationEffects = {
     write: ({ args, result }) => [[queryKeys.vaelo(args[0]), result]],
     stale: keys(queryKeys.vaelos()),
   },
+  editVaeloTracks: {
+    scope: ([id]) => `vaelo:${id}`,
+    stale: ({ args }) => [queryKeys.vaelo(args[0]), queryKeys.vaelos(), ...(args[1].takeFrom ?? []).map((id) => queryKeys.vaelo(id))],
+  },
   createShare: { creates: true, stale: keys(queryKeys.shares('sent')) },
   revokeShare: { stale: keys(queryKeys.shares('sent'), queryKeys.shares('received')) },
   revokeAllShares: { stale: keys(queryKeys.shares('sent'), queryKeys.shares('received')) },

@@ -41,6 +41,8 @@ export interface MediaHooks {
   takeAudioSrc?: (trackId: string, audioUrl: string | null | undefined) => string | null
   /** Makes a stored copy ready for `takeAudioSrc`: for tracks likely to be played next. */
   prepareAudioSrc?: (trackId: string, audioUrl: string | null | undefined) => Promise<void>
+  /** A new address for a stored copy the element refused (read again), or null. */
+  freshAudioSrc?: (trackId: string) => Promise<string | null>
   offlineDownloader?: OfflineDownloader
 }
 

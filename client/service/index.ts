@@ -42,7 +42,7 @@ export {
   WORKSPACE_HEADER,
 } from './request'
 export type { ApiRequestOptions } from './request'
-export { api, sendMessage, sendFeedback } from './api'
+export { api, sendMessage, sendFeedback, setVaeloTracksEditor } from './api'
 export type { Api, ApiName, ApiArgs, ApiResult, FeedbackReport } from './api'
 export * from './records'
 export { queryKeys, queries, FEATURES_STALE_MS } from './queryKeys'
@@ -62,7 +62,8 @@ export {
   FRESH_MS,
   UNUSED_ENTRY_MS,
 } from './queryClient'
-export { useApiMutation, runApiMutation, apiMutationOptions } from './mutations'
+export { useApiMutation, runApiMutation, apiMutationOptions, sendChange, useChange, useWaitingChanges } from './mutations'
+export type { ChangeOutcome } from './mutations'
 export { PersistentQueryProvider } from './PersistentQueryProvider'
 export { CACHE_DB_NAME } from './persistence/snapshotStore'
 export { SNAPSHOT_MAX_AGE_MS, SNAPSHOT_VERSION_TAG } from './persistence/cachePersister'

@@ -224,6 +224,25 @@ export interface VaeloUpdate {
   releaseInfo?: ReleaseInfo
 }
 
+/**
+ * A change of a vaelo's tracks as the member meant it, not as a whole list: composed with
+ * the newest list when it is sent, so a change made offline keeps what others changed meanwhile.
+ * `add` appends ids the vaelo lacks; `remove` takes ids out; `place` puts ids before `before`
+ * (null or an id no longer there: at the end); `takeFrom` names vaelos the added ids leave once
+ * the add has succeeded (a move).
+ */
+export interface VaeloTracksEdit {
+  add?: string[]
+  remove?: string[]
+  place?: { ids: string[]; before: string | null }
+  takeFrom?: string[]
+}
+
+export interface VaeloTracksResult {
+  /** Whether the list changed (an add of tracks already there sends nothing). */
+  sent: boolean
+}
+
 export interface VaeloStats {
   totalPlays: number
   uniqueListeners: number

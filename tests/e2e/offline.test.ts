@@ -1,6 +1,6 @@
 import type { Page } from 'playwright-core'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
-import { poll, seedKey, silentWav, startStack, uniqueName } from './harness'
+import { poll, seedKey, settings, silentWav, startStack, uniqueName } from './harness'
 
 // Offline as a member meets it: changes made while the service is down wait, survive a
 // reload and replay in order once it answers again; stored audio follows the library.
@@ -71,6 +71,68 @@ describe('waiting changes', () => {
     const { user } = await stack.service.call<{ user: { settings: Record<string, unknown> } }>(key, 'GET', '/api/me')
     expect(user.settings.autoDownloadOffline).toBe(false)
     expect(await page.evaluate(() => localStorage.getItem('vaelo-waiting-changes'))).toBeNull()
+    await context.close()
+  })
+})
+
+describe('vaelo membership changes', () => {
+  it('wait offline, survive a reload, replay onto the newest list, and show a vaelo deleted meanwhile', async () => {
+    const key = await stack.service.addOnboardedMember(uniqueName('selector'))
+    const call = <T>(method: string, path: string, body?: unknown) => stack.service.call<T>(key, method, path, body)
+    const a = await stack.service.uploadTrack(key, 'Alpha')
+    const b = await stack.service.uploadTrack(key, 'Bravo')
+    const c = await stack.service.uploadTrack(key, 'Charlie')
+    const d = await stack.service.uploadTrack(key, 'Delta')
+    const set = (await call<{ vaelo: { id: string } }>('POST', '/api/vaelos', { name: 'Warm-up', kind: 'vaelo' })).vaelo
+    const gone = (await call<{ vaelo: { id: string } }>('POST', '/api/vaelos', { name: 'Doomed', kind: 'vaelo' })).vaelo
+    await call('PATCH', `/api/vaelos/${set.id}`, { trackIds: [a.id] })
+
+    const { page, context } = await stack.open({ viewport: { width: 1400, height: 900 } })
+    await seedKey(page, key)
+    await page.evaluate(() => (location.hash = '#/library'))
+    const row = (id: string) => page.locator(`[data-testid="page"] [data-track-id="${id}"]`)
+    await poll(() => row(d.id).count()).toBe(1)
+    await page.waitForTimeout(1500)
+
+    // The service stops answering this window (it still runs, so another device can change things).
+    const service = (url: URL) => url.origin === new URL(settings.serviceOrigin).origin
+    const refuse = (route: import('playwright-core').Route) => route.abort('connectionrefused')
+    await context.route(service, refuse)
+    await page.evaluate(() => window.dispatchEvent(new Event('offline')))
+    await poll(() => barText(page)).toBe(OFFLINE)
+
+    const addTo = async (id: string, vaelo: string) => {
+      await row(id).hover()
+      await row(id).getByRole('button', { name: 'Select' }).click()
+      const rail = page.getByTestId('selection-rail')
+      await rail.getByRole('button', { name: 'Add to' }).click()
+      await page.getByRole('menuitem', { name: new RegExp(vaelo) }).click()
+      await poll(() => page.getByTestId('notice').textContent()).toContain(`Will be added to ${vaelo} when you reconnect`)
+      await row(id).getByRole('button', { name: 'Deselect' }).click()
+    }
+    await addTo(b.id, 'Warm-up')
+    await poll(() => barText(page)).toBe(`${OFFLINE} · 1 queued`)
+    await addTo(c.id, 'Doomed')
+    await poll(() => barText(page)).toBe(`${OFFLINE} · 2 queued`)
+
+    // A quit: the changes come back with the window.
+    await page.reload()
+    await page.evaluate(() => window.dispatchEvent(new Event('offline')))
+    await poll(() => barText(page)).toBe(`${OFFLINE} · 2 queued`)
+
+    // Meanwhile, elsewhere: Delta joins the set and the other vaelo is deleted.
+    await call('PATCH', `/api/vaelos/${set.id}`, { trackIds: [a.id, d.id] })
+    await call('DELETE', `/api/vaelos/${gone.id}`)
+
+    await context.unroute(service, refuse)
+    await page.evaluate(() => window.dispatchEvent(new Event('online')))
+    await poll(async () => (await call<{ vaelo: { trackIds: string[] } }>('GET', `/api/vaelos/${set.id}`)).vaelo.trackIds).toEqual([a.id, d.id, b.id])
+    await poll(() => page.getByTestId('sync-failure').textContent()).toBe('Adding 1 track to “Doomed” couldn’t sync: The vaelo was deleted.Dismiss')
+    await poll(() => bar(page).count()).toBe(0)
+    expect(await page.evaluate(() => localStorage.getItem('vaelo-waiting-changes'))).toBeNull()
+    await page.screenshot({ path: '/tmp/offline27-vaelo-conflict.png' })
+    await page.getByTestId('sync-failure').getByRole('button', { name: 'Dismiss' }).click()
+    await poll(() => page.getByTestId('sync-failure').count()).toBe(0)
     await context.close()
   })
 })

@@ -3,6 +3,7 @@ import { useQuery } from '@tanstack/react-query'
 import { Clock, Download, FileUp, Plus, Wand2, X } from 'lucide-react'
 import { ApiError, queries, useApiMutation, type LyricLine, type Lyrics, type Track } from '../../service'
 import { playerStore, selectCurrent, usePlayer } from '../../playback'
+import { WaitingMark } from '../../kit/WaitingMark'
 import { Button } from '../../kit/Button'
 import { cx } from '../../kit/cx'
 import { modalOpen } from '../../kit/Dialog'
@@ -101,6 +102,8 @@ function LyricsEditor({ track }: TrackPanelProps) {
     setNotice(null)
     save.mutate([id, { segments: snapshot, content: linesText(snapshot), isEdited: true }], {
       onSuccess: () => setAdding(false),
+      // Shown as waiting beside the tab's buttons; the lines stay as typed until answered.
+      onQueued: () => setAdding(false),
       onError: (e) => setNotice(failure(e)),
     })
   }
@@ -265,6 +268,7 @@ function LyricsEditor({ track }: TrackPanelProps) {
               </>
             )}
           </Popover>
+          <WaitingMark scope={`track:${id}`} />
           {unsaved && (
             <Button size="sm" variant="primary" disabled={save.isPending} onClick={doSave} title="Save (Ctrl+S)">
               {save.isPending ? 'Saving…' : 'Save'}

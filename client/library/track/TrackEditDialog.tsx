@@ -1,6 +1,6 @@
-import { useMemo, useRef, useState } from 'react'
+import { useEffect, useMemo, useRef, useState } from 'react'
 import { useQuery } from '@tanstack/react-query'
-import { queries, useApiMutation, type Track, type TrackStatus } from '../../service'
+import { queries, useChange, type Track, type TrackStatus } from '../../service'
 import { Button } from '../../kit/Button'
 import { Dialog } from '../../kit/Dialog'
 import { trackEditDialog } from '../../kit/openStore'
@@ -37,13 +37,18 @@ export function TrackEditDialog({ track, onClose }: { track: Track; onClose: () 
   const [explicit, setExplicit] = useState(track.isExplicit)
   const [error, setError] = useState<string | null>(null)
   const titleField = useRef<HTMLInputElement>(null)
-  const update = useApiMutation('updateTrack')
+  const update = useChange('updateTrack')
+  // Cancelled while saving: the answer must not close a dialog opened since.
+  const open = useRef(true)
+  useEffect(() => () => void (open.current = false), [])
 
+  // Answered or waiting for the connection, the dialog is done: a waiting edit shows as
+  // such on the track until the service has it.
   const save = () => {
-    if (update.isPending) return
+    if (update.sending) return
     setError(null)
-    update.mutate(
-      [
+    update
+      .send([
         track.id,
         {
           title: title.trim() || track.title,
@@ -52,9 +57,11 @@ export function TrackEditDialog({ track, onClose }: { track: Track; onClose: () 
           versionLabel: version.trim() || null,
           isExplicit: explicit,
         },
-      ],
-      { onSuccess: onClose, onError: (e) => setError(e.message || 'Could not save the track.') },
-    )
+      ], { label: `Details of “${track.title}”` })
+      .then(
+        () => open.current && onClose(),
+        (e: Error) => open.current && setError(e.message || 'Could not save the track.'),
+      )
   }
   const enterSaves = (e: React.KeyboardEvent) => {
     if (e.key === 'Enter') {
@@ -68,15 +75,12 @@ export function TrackEditDialog({ track, onClose }: { track: Track; onClose: () 
       eyebrow="Edit"
       title="Track details"
       onClose={onClose}
-      canClose={() => !update.isPending}
       initialFocus={titleField}
       footer={
         <>
-          <Button onClick={onClose} disabled={update.isPending}>
-            Cancel
-          </Button>
-          <Button variant="primary" onClick={save} disabled={update.isPending}>
-            {update.isPending ? 'Saving…' : 'Save changes'}
+          <Button onClick={onClose}>Cancel</Button>
+          <Button variant="primary" onClick={save} disabled={update.sending}>
+            {update.sending ? 'Saving…' : 'Save changes'}
           </Button>
         </>
       }

@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef, useState } from 'react'
 import { useQuery } from '@tanstack/react-query'
 import { ArrowLeft, Download, ImagePlus, MessageSquare, MoreHorizontal, Pause, Pencil, Play, Share2 } from 'lucide-react'
 import { applyCacheEffect, queries, type Track } from '../../service'
+import { WaitingMark } from '../../kit/WaitingMark'
 import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { EmptyState } from '../../kit/EmptyState'
@@ -298,6 +299,7 @@ function Header({ track, onArtwork, onHistory }: { track: Track; onArtwork: () =
         </div>
         <TitleField track={track} />
         <ArtistField track={track} />
+        <WaitingMark scope={`track:${track.id}`} className="mt-2" />
         <div className="mt-3 flex flex-wrap items-center gap-1.5" data-testid="analysis-chips">
           {chips.map((c, i) => (
             <span key={i} className="rounded-md border border-line bg-surface px-2 py-0.5 text-[12px] text-ink-2 tabular-nums">

@@ -45,6 +45,11 @@ export function BulkEditDialog({ ids, onClose }: { ids: readonly string[]; onClo
           notify(`Updated ${plural(n)}`)
           onClose()
         },
+        // The tracks change once the service has the edit; the rows say it waits.
+        onQueued: () => {
+          notify(`${plural(n)} will update when you reconnect`)
+          onClose()
+        },
         onError: (e) => setError(e instanceof ApiError ? e.message : 'Could not update the tracks.'),
       },
     )
@@ -55,13 +60,10 @@ export function BulkEditDialog({ ids, onClose }: { ids: readonly string[]; onClo
       eyebrow="Bulk edit"
       title={plural(n)}
       onClose={onClose}
-      canClose={() => !bulk.isPending}
       width="max-w-[560px]"
       footer={
         <>
-          <Button onClick={onClose} disabled={bulk.isPending}>
-            Cancel
-          </Button>
+          <Button onClick={onClose}>Cancel</Button>
           <Button variant="primary" onClick={apply} disabled={nothing || bulk.isPending}>
             {bulk.isPending ? 'Applying…' : `Apply to ${n}`}
           </Button>

@@ -2,6 +2,7 @@ import { createContext, memo, useCallback, useContext, useEffect, useLayoutEffec
 import { ArrowDown, ArrowUp, Check, Pause, Play } from 'lucide-react'
 import type { KeyNotation, Tag, Track } from '../../service'
 import { CLEARANCE_LABELS } from '../credits/labels'
+import { WaitingMark } from '../../kit/WaitingMark'
 import { Artwork } from '../../kit/Artwork'
 import { useShell } from '../../kit/ShellContext'
 import { cx } from '../../kit/cx'
@@ -160,9 +161,12 @@ export const TrackRow = memo(function TrackRow(p: RowProps) {
       </span>
       <Artwork colors={track.artwork} url={track.artworkUrl} size={40} />
       <span className="min-w-0">
-        <Link to={pathFor({ kind: 'track', id: track.id })} className={cx('block truncate font-medium hover:underline', current ? 'text-accent' : 'text-ink')} draggable={false}>
-          {track.title || 'Untitled'}
-        </Link>
+        <span className="flex min-w-0 items-center gap-1.5">
+          <Link to={pathFor({ kind: 'track', id: track.id })} className={cx('block truncate font-medium hover:underline', current ? 'text-accent' : 'text-ink')} draggable={false}>
+            {track.title || 'Untitled'}
+          </Link>
+          <WaitingMark scope={`track:${track.id}`} compact />
+        </span>
         <span className="flex items-center gap-1.5 truncate text-[12px] text-ink-3">
           {track.isExplicit && <span className="rounded bg-hover px-1 text-[9.5px] font-bold text-ink-2" aria-label="Explicit">E</span>}
           <span className="truncate">{track.artistName}</span>

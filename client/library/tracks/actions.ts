@@ -1,16 +1,16 @@
 // What the row menu, the selection rail and drops do, each confirmed or explained on screen.
 
-import { getQueryClient, markKeysStale, queryKeys, runApiMutation, type Track, type TrackStatus, type Vaelo } from '../../service'
-import { trackIdWriter } from '../vaelos/writer'
+import { getQueryClient, markKeysStale, queryKeys, runApiMutation, type Track, type TrackStatus, type Vaelo, type ChangeOutcome } from '../../service'
+import { editVaeloTracks } from '../vaelos/writer'
 import { notify, notifyError, withNotice } from '../notices'
 
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`
 
 export async function addToVaelo(vaelo: Vaelo, ids: readonly string[]): Promise<boolean> {
   try {
-    const result = await trackIdWriter.add(vaelo.id, ids)
-    markKeysStale(queryKeys.vaelos(), queryKeys.vaelo(vaelo.id))
-    notify(result.sent ? `Added to ${vaelo.name}` : `Already in ${vaelo.name}`)
+    // Offline the add waits like any change and is composed with the newest list when sent.
+    const outcome = await editVaeloTracks(vaelo, { add: [...ids] })
+    notify(outcome.queued ? `Will be added to ${vaelo.name} when you reconnect` : outcome.result.sent ? `Added to ${vaelo.name}` : `Already in ${vaelo.name}`)
     return true
   } catch (error) {
     notifyError(error, 'Could not add to the vaelo.')
@@ -20,23 +20,32 @@ export async function addToVaelo(vaelo: Vaelo, ids: readonly string[]): Promise<
 
 /** Into the target first; out of every other manual vaelo only once that worked. */
 export function moveToVaelo(target: Vaelo, ids: readonly string[], manual: readonly Vaelo[]): Promise<boolean> {
-  return withNotice(
-    async () => {
-      const others = manual.filter((v) => v.id !== target.id && v.trackIds.some((id) => ids.includes(id))).map((v) => v.id)
-      await trackIdWriter.move(target.id, ids, others)
-      markKeysStale(queryKeys.vaelos(), queryKeys.vaelo(target.id), ...others.map((id) => queryKeys.vaelo(id)))
-    },
+  const others = manual.filter((v) => v.id !== target.id && v.trackIds.some((id) => ids.includes(id))).map((v) => v.id)
+  return withQueuedNotice(
+    () => editVaeloTracks(target, { add: [...ids], takeFrom: others }),
     `Moved to ${target.name}`,
+    `Will be moved to ${target.name} when you reconnect`,
     'Could not move the track.',
   )
 }
 
 export function removeFromVaelo(vaelo: Vaelo, ids: readonly string[]): Promise<boolean> {
-  return withNotice(
-    () => trackIdWriter.remove(vaelo.id, ids, 'page'),
+  return withQueuedNotice(
+    () => editVaeloTracks(vaelo, { remove: [...ids] }),
     `Removed from ${vaelo.name}`,
+    `Will be removed from ${vaelo.name} when you reconnect`,
     'Could not remove from the vaelo.',
   )
+}
+
+async function withQueuedNotice(run: () => Promise<ChangeOutcome<unknown>>, done: string, queued: string, failed: string): Promise<boolean> {
+  try {
+    notify((await run()).queued ? queued : done)
+    return true
+  } catch (error) {
+    notifyError(error, failed)
+    return false
+  }
 }
 
 export async function deleteOne(track: Track): Promise<boolean> {

@@ -1,6 +1,6 @@
 import { useMemo, useRef, useState } from 'react'
 import { Check } from 'lucide-react'
-import { ApiError, markKeysStale, queryKeys, type Vaelo } from '../../service'
+import { ApiError, type Vaelo } from '../../service'
 import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { Chip } from '../../kit/Chip'
@@ -9,7 +9,7 @@ import { cx } from '../../kit/cx'
 import { toggleIn } from '../filter/filter'
 import { useTags, useTracks } from '../useLibrary'
 import { notify } from '../notices'
-import { trackIdWriter } from './writer'
+import { editVaeloTracks } from './writer'
 import { uploadIntoVaelo, UploadRows, useVaeloUploads } from './vaeloUploads'
 import { AUDIO_PICKER_ACCEPT } from '../../ingest'
 
@@ -48,9 +48,9 @@ export function AddSongsDialog({ vaelo, onClose }: { vaelo: Vaelo; onClose: () =
     setSending(true)
     setError(null)
     try {
-      await trackIdWriter.add(vaelo.id, picked)
-      markKeysStale(queryKeys.vaelo(vaelo.id), queryKeys.vaelos())
-      notify(`Added ${picked.length} song${picked.length === 1 ? '' : 's'} to ${vaelo.name}`)
+      const songs = `${picked.length} song${picked.length === 1 ? '' : 's'}`
+      const outcome = await editVaeloTracks(vaelo, { add: picked })
+      notify(outcome.queued ? `${songs} will be added to ${vaelo.name} when you reconnect` : `Added ${songs} to ${vaelo.name}`)
       setPicked([])
       onClose()
     } catch (e) {

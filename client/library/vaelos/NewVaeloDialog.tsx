@@ -1,5 +1,6 @@
 import { useRef, useState } from 'react'
-import { ApiError, runApiMutation, type LibraryFilter } from '../../service'
+import { ApiError, sendChange, type LibraryFilter } from '../../service'
+import { notify } from '../notices'
 import { Button } from '../../kit/Button'
 import { Dialog } from '../../kit/Dialog'
 import { useShell } from '../../kit/ShellContext'
@@ -24,10 +25,16 @@ export function NewVaeloDialog({ onClose, smartRules }: { onClose: () => void; s
     setSending(true)
     setError(null)
     try {
-      const vaelo = await runApiMutation('createVaelo', [smart ? { name: trimmed, isSmart: true, smartRules } : { name: trimmed, kind: 'vaelo' }])
+      const outcome = await sendChange(
+        'createVaelo',
+        [smart ? { name: trimmed, isSmart: true, smartRules } : { name: trimmed, kind: 'vaelo' }],
+        { label: smart ? `New smart vaelo “${trimmed}”` : `New vaelo “${trimmed}”` },
+      )
       setName('')
       onClose()
-      navigate(pathFor({ kind: 'vaelo', id: vaelo.id }))
+      // Offline the vaelo is made when the service answers; until then there is no page to open.
+      if (outcome.queued) notify(`“${trimmed}” will be created when you reconnect`)
+      else navigate(pathFor({ kind: 'vaelo', id: outcome.result.id }))
     } catch (e) {
       setError(e instanceof ApiError ? e.message : smart ? 'Could not create the smart vaelo.' : 'Could not create the vaelo.')
     } finally {

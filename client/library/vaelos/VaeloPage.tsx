@@ -6,6 +6,7 @@ import {
   getMediaHooks,
   queries,
   runApiMutation,
+  sendChange,
   useApiMutation,
   type Track,
   type Vaelo,
@@ -15,6 +16,7 @@ import {
 import { Artwork } from '../../kit/Artwork'
 import { Button } from '../../kit/Button'
 import { EmptyState } from '../../kit/EmptyState'
+import { WaitingMark } from '../../kit/WaitingMark'
 import { isNotFound, LoadFailure } from '../../kit/LoadFailure'
 import { Eyebrow } from '../../kit/Eyebrow'
 import { MenuItem, MenuSeparator } from '../../kit/Menu'
@@ -29,7 +31,6 @@ import { ReleaseProblem } from '../rights/ReleaseProblem'
 import { isFilterActive, type LibraryFilter } from '../filter/filter'
 import { createShownList } from '../filter/shownList'
 import { nextVaeloSort, type TrackSort } from '../filter/sort'
-import { reorderTrackIds } from './trackIds'
 import { TagPicker } from '../pickers/TagPicker'
 import { ExportMenu } from '../tracks/ExportMenu'
 import { FilterBar } from '../tracks/FilterBar'
@@ -37,11 +38,11 @@ import { Popover } from '../tracks/Popover'
 import { TrackList } from '../tracks/TrackList'
 import { playAll, shufflePlay } from '../tracks/play'
 import { useMember, useTags, useTracks, useVaelos } from '../useLibrary'
-import { notifyError } from '../notices'
+import { notify, notifyError } from '../notices'
 import { AddSongsDialog } from './AddSongsDialog'
 import { SetFlowPanel } from './SetFlowPanel'
 import { displayedTracks, folderNames } from './vaeloLists'
-import { trackIdWriter } from './writer'
+import { editVaeloTracks } from './writer'
 import { UploadRows, useVaeloUploads } from './vaeloUploads'
 import { uploadVaeloCover } from '../../ingest'
 
@@ -239,14 +240,15 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
   }
   const reorder = (position: number, dragged: string[]) => {
     const shownIds = displayed.map((t) => t.id)
-    void trackIdWriter
-      .write(vaelo.id, (current) => reorderTrackIds(current, position, dragged, shownIds), 'page')
-      .catch(() => {})
+    void editVaeloTracks(vaelo, { place: { ids: dragged, before: shownIds[position] ?? null } }).catch((e) =>
+      notifyError(e, 'Could not reorder the vaelo.'),
+    )
   }
   const remove = async () => {
     if (!window.confirm(`Delete vaelo “${vaelo.name}”? Tracks stay in your library.`)) return
     try {
-      await runApiMutation('deleteVaelo', [vaelo.id])
+      const outcome = await sendChange('deleteVaelo', [vaelo.id], { label: `Deleting “${vaelo.name}”` })
+      if (outcome.queued) notify(`“${vaelo.name}” will be deleted when you reconnect`)
       navigate(pathFor({ kind: 'vaelos' }))
     } catch (e) {
       notifyError(e, 'Could not delete the vaelo.')
@@ -298,6 +300,7 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
             {`${countOf(displayed.length, 'track')} · ${formatDuration(total)}`}
             {vaelo.folder ? ` · ${vaelo.folder}` : ''}
           </p>
+          <WaitingMark scope={`vaelo:${vaelo.id}`} className="mt-2" />
           <div className="mt-4 flex flex-wrap items-center gap-2">
             <Button variant="primary" disabled={displayed.length === 0} onClick={() => playAll(shown)}>
               <Play size={14} fill="currentColor" /> Play
@@ -406,7 +409,7 @@ function VaeloBody({ vaelo }: { vaelo: Vaelo }) {
           tracks={displayed}
           library={library}
           name={vaelo.name}
-          onAdd={(id) => void trackIdWriter.add(vaelo.id, [id], 'page').catch((e) => notifyError(e, 'Could not add to the set.'))}
+          onAdd={(id) => void editVaeloTracks(vaelo, { add: [id] }).catch((e) => notifyError(e, 'Could not add to the set.'))}
         />
       )}
 

@@ -9,12 +9,12 @@ export interface StoredIds {
   trackIds: readonly string[]
 }
 
-/** How a write reaches the service: a direct call, or the page's own change (queued offline). */
-export type WriteKind = 'direct' | 'page'
+/** How a write comes: a direct call (an upload's add), or a change being sent, which reads the service's list. */
+export type WriteKind = 'direct' | 'change'
 
 export interface TrackIdStore {
   /** The newest list known for the vaelo (cache first, else the service). */
-  read(vaeloId: string): Promise<StoredIds>
+  read(vaeloId: string, kind: WriteKind): Promise<StoredIds>
   /** Sends the whole list; the answer is written where `read` will find it. */
   send(vaeloId: string, trackIds: string[], kind: WriteKind): Promise<StoredIds>
 }
@@ -44,7 +44,7 @@ export function createTrackIdWriter(store: TrackIdStore): TrackIdWriter {
   function write(vaeloId: string, compose: Compose, kind: WriteKind = 'direct'): Promise<WriteResult> {
     const previous = tails.get(vaeloId) ?? Promise.resolve()
     const run = previous.then(noop, noop).then(async (): Promise<WriteResult> => {
-      const { trackIds: current } = await store.read(vaeloId)
+      const { trackIds: current } = await store.read(vaeloId, kind)
       const next = compose(current)
       if (!next || sameIds(next, current)) return { sent: false, trackIds: current }
       const answer = await store.send(vaeloId, [...next], kind)

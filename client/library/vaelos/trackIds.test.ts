@@ -91,7 +91,7 @@ describe('trackIds writer', () => {
     service.hold()
     const writer = createTrackIdWriter(service.store)
     const drop = writer.add('v', ['d'])
-    const reorder = writer.write('v', (current) => reorderTrackIds(current, 0, ['c'], list('a b c')), 'page')
+    const reorder = writer.write('v', (current) => reorderTrackIds(current, 0, ['c'], list('a b c')), 'change')
     await service.answerNext()
     await service.answerNext()
     await Promise.all([drop, reorder])

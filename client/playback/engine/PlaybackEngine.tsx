@@ -41,6 +41,7 @@ export function PlaybackEngine({ shareSlug }: { shareSlug?: string }) {
       holdViews: viewHold.hold,
       releaseViews: viewHold.release,
       prepareAudioSrc: hooks.prepareAudioSrc ? (id, url) => void hooks.prepareAudioSrc!(id, url) : undefined,
+      freshAudioSrc: hooks.freshAudioSrc,
       report: (id, slug) => reportPlay(id, slug ?? shareSlug),
     })
     engine.start()

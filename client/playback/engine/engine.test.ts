@@ -388,6 +388,28 @@ describe('in-page output', () => {
     expect(store.getState().index).toBe(1)
   })
 
+  it('reads a refused stored copy again under a new address first, which also plays offline', async () => {
+    const released: string[] = []
+    const { store, audio, status } = rig({
+      resolveAudioSrc: async (id) => `blob:${id}`,
+      freshAudioSrc: async (id) => `blob:${id}-again`,
+      releaseAudioSrc: (u) => released.push(u),
+    })
+    store.getState().playQueue([track('a'), track('b')])
+    await settle()
+    audio.error = { code: 4 }
+    audio.fire('error')
+    await settle()
+    expect([audio.src, released, status.getState().notice, store.getState().index]).toEqual(['blob:a-again', ['blob:a'], null, 0])
+    // Refused again: the service's address once, then the track counts as failed.
+    audio.error = { code: 4 }
+    audio.fire('error')
+    expect(audio.src).toBe('http://svc/a.wav')
+    audio.error = { code: 4 }
+    audio.fire('error')
+    expect(store.getState().index).toBe(1)
+  })
+
   it('says a source cannot play and moves on, stopping after one pass of failures', async () => {
     const { store, audio, status, reports } = rig()
     store.getState().cycleRepeat() // all

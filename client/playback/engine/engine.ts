@@ -70,6 +70,8 @@ export interface EngineDeps {
   takeAudioSrc?: (trackId: string, url: string) => string | null
   /** Asks for a stored copy to be made ready for `takeAudioSrc`; a hint only. */
   prepareAudioSrc?: (trackId: string, url: string) => void
+  /** A new address for a stored copy the element refused, read again; null when none. */
+  freshAudioSrc?: (trackId: string) => Promise<string | null>
   /**
    * Asked when a ready copy starts: the views' redraws wait until `releaseViews` (the
    * output sounds, fails or changes), so the element loads first.
@@ -153,6 +155,8 @@ export class Engine {
   private loadingTimer: unknown = null
   /** The source token whose stored copy was already given up for the plain address. */
   private retried = -1
+  /** The source token whose stored copy was already read again after a refusal. */
+  private refreshed = -1
   /** The source the neighbours were last made ready for. */
   private preparedFor = -1
   /** The in-page track played before the current one: likely to be played again. */
@@ -470,11 +474,32 @@ export class Engine {
   ]
 
   /**
-   * A stored copy the element cannot read (WebKit now and then refuses a freshly stored
-   * MP3) is retried once from the service's own address before the track counts as failed.
+   * A stored copy the element cannot read (WebKitGTK now and then answers NotSupportedError
+   * to a copy's object address) is read again under a new address, which plays also
+   * offline; only then is it retried once from the service's own address before the track
+   * counts as failed.
    */
   private onElementError(): void {
     if (!this.ownsElement() || !this.audio.error) return
+    const trackId = this.active.trackId
+    const fresh = this.deps.freshAudioSrc
+    if (this.held !== null && this.elementSrc === this.held && trackId && fresh && this.refreshed !== this.token) {
+      this.refreshed = this.token
+      const token = this.token
+      void fresh(trackId)
+        .catch(() => null)
+        .then((address) => {
+          if (token !== this.token || this.disposed) {
+            if (address) this.deps.releaseAudioSrc?.(address)
+            return
+          }
+          if (address) {
+            this.useAddress(address, true)
+            this.sync()
+          } else this.onElementError()
+        })
+      return
+    }
     const plain = this.active.src
     if (this.held !== null && this.elementSrc === this.held && plain && plain !== this.held && this.retried !== this.token) {
       this.retried = this.token

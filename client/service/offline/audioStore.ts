@@ -416,6 +416,25 @@ export class AudioStore implements OfflineDownloader {
     return url
   }
 
+  /**
+   * A new address for a stored copy the media element refused. WebKitGTK now and then answers
+   * `NotSupportedError` to the address of a copy read from Cache Storage; reading the copy
+   * again into a blob of its own bytes under a new address plays. Null when nothing is stored.
+   */
+  async freshAudioSrc(trackId: string): Promise<string | null> {
+    if (!this.caches || !this.has(trackId)) return null
+    this.dropReady(trackId)
+    try {
+      const found = await (await this.open()).match(storedAudioKey(trackId))
+      if (!found) return null
+      const type = found.headers.get('Content-Type') ?? ''
+      const bytes = await found.arrayBuffer()
+      return this.handOut(new Blob([bytes], type ? { type } : {}))
+    } catch {
+      return null
+    }
+  }
+
   /** The player dropped this address: free it now. Addresses the store did not make are ignored. */
   releaseAudioSrc(url: string | null | undefined): void {
     if (!url) return

@@ -16,6 +16,8 @@ export interface ChangeMeta extends Record<string, unknown> {
   /** What the change's cache effect needs beyond its arguments. */
   effect?: EffectContext
   stamp?: ChangeStamp
+  /** What the change does, in the member's words: named if it fails after waiting. */
+  label?: string
 }
 
 export const IDEMPOTENCY_HEADER = 'Idempotency-Key'

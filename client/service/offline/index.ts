@@ -31,6 +31,7 @@ export function audioStoreHooks(store: AudioStore = getAudioStore()): MediaHooks
     releaseAudioSrc: (url) => store.releaseAudioSrc(url),
     takeAudioSrc: (id, url) => store.takeAudioSrc(id, url),
     prepareAudioSrc: (id, url) => store.prepareAudioSrc(id, url),
+    freshAudioSrc: (id) => store.freshAudioSrc(id),
     offlineDownloader: store,
   }
 }

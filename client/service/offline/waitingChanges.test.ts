@@ -1,7 +1,7 @@
 import { onlineManager, type QueryClient } from '@tanstack/react-query'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { configureClient, setWorkspaceHeader } from '../config'
-import { runApiMutation } from '../mutations'
+import { runApiMutation, sendChange } from '../mutations'
 import { createQueryClient } from '../queryClient'
 import { CachePersister } from '../persistence/cachePersister'
 import { SnapshotStore } from '../persistence/snapshotStore'
@@ -107,6 +107,28 @@ describe('waiting changes', () => {
     // Each ran its own cache effect.
     expect(b.client.getQueryData(['track', 't1'])).toEqual({ id: 't1', title: 'B' })
     expect(storage.getItem(WAITING_CHANGES_KEY)).toBeNull()
+  })
+
+  it('let the screen that sent them move on once they wait; a refusal after waiting is kept to be shown', async () => {
+    const a = openWindow()
+    // Offline: settles as queued at once, and still goes out later with its effect.
+    await expect(sendChange('updateTrack', ['t1', { title: 'A' }], { label: 'Details of “One”' }, a.client)).resolves.toEqual({ queued: true })
+    expect(stored()[0].label).toBe('Details of “One”')
+    onlineManager.setOnline(true)
+    await vi.waitFor(() => expect(a.changes.count()).toBe(0))
+    expect(a.client.getQueryData(['track', 't1'])).toEqual({ id: 't1', title: 'A' })
+    // Online: settles with the answer.
+    await expect(sendChange('updateTrack', ['t2', { title: 'B' }], {}, a.client)).resolves.toEqual({ queued: false, result: { id: 't2', title: 'B' } })
+
+    // A change that waited and is then refused is not dropped silently.
+    onlineManager.setOnline(false)
+    vi.stubGlobal('fetch', async () => new Response(JSON.stringify({ error: 'Vaelo not found' }), { status: 404 }))
+    await sendChange('updateVaelo', ['gone', { name: 'X' }], { label: 'Renaming “Gone”' }, a.client)
+    onlineManager.setOnline(true)
+    await vi.waitFor(() => expect(a.changes.failures()).toHaveLength(1))
+    expect(a.changes.failures()[0]).toMatchObject({ label: 'Renaming “Gone”', message: 'Vaelo not found' })
+    a.changes.dismissFailure(a.changes.failures()[0].id)
+    expect(a.changes.failures()).toEqual([])
   })
 
   it('go to the workspace they were made in, with the same idempotency key on every send', async () => {

@@ -19,6 +19,15 @@ export interface StoredChange {
   args: unknown[]
   effect?: EffectContext
   stamp: ChangeStamp
+  label?: string
+}
+
+/** A change that waited for the connection and was then refused: shown until dismissed. */
+export interface FailedChange {
+  id: string
+  /** What the change did, when its screen named it. */
+  label: string | null
+  message: string
 }
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
@@ -42,7 +51,7 @@ export function storedFormOf(mutation: AnyMutation): Omit<StoredChange, 'id'> | 
   } catch {
     return null
   }
-  return { name: name as ApiName, args, effect: meta.effect, stamp: meta.stamp }
+  return { name: name as ApiName, args, effect: meta.effect, stamp: meta.stamp, ...(typeof meta.label === 'string' ? { label: meta.label } : {}) }
 }
 
 /** The stored record; malformed entries and changes older than seven days are left out. */
@@ -92,6 +101,7 @@ export class WaitingChanges {
   /** Changes that waited (paused or restored) and have not settled. */
   private readonly waited = new Set<AnyMutation>()
   private readonly listeners = new Set<() => void>()
+  private failed: FailedChange[] = []
   private unsubscribe: (() => void) | null = null
   private restored = false
 
@@ -137,9 +147,34 @@ export class WaitingChanges {
       if (mutation.state.isPaused) this.markWaited(mutation)
     } else if (action === 'pause') {
       this.markWaited(mutation)
-    } else if (action === 'success' || action === 'error') {
+    } else if (action === 'error') {
+      // Nobody awaits a change that waited: its refusal is kept to be shown, not dropped.
+      if (this.waited.has(mutation)) this.recordFailure(mutation)
+      this.settle(mutation)
+    } else if (action === 'success') {
       this.settle(mutation)
     }
+  }
+
+  private recordFailure(mutation: AnyMutation): void {
+    const meta = mutation.options.meta as ChangeMeta | undefined
+    const error = mutation.state.error as { message?: unknown } | null
+    const message = typeof error?.message === 'string' && error.message ? error.message : 'The service refused this change.'
+    const id = this.kept.get(mutation)?.id ?? newChangeId()
+    this.failed = [...this.failed, { id, label: typeof meta?.label === 'string' ? meta.label : null, message }]
+    this.changed()
+  }
+
+  /** Waited changes the service refused, oldest first. */
+  failures(): readonly FailedChange[] {
+    return this.failed
+  }
+
+  dismissFailure(id: string): void {
+    const next = this.failed.filter((f) => f.id !== id)
+    if (next.length === this.failed.length) return
+    this.failed = next
+    this.changed()
   }
 
   private markWaited(mutation: AnyMutation): void {
@@ -186,7 +221,7 @@ export class WaitingChanges {
       this.client.setMutationDefaults([name], apiMutationOptions(this.client, name))
     }
     for (const change of changes) {
-      const meta: ChangeMeta = { effect: change.effect, stamp: change.stamp }
+      const meta: ChangeMeta = { effect: change.effect, stamp: change.stamp, ...(typeof change.label === 'string' ? { label: change.label } : {}) }
       const mutation = cache.build(
         this.client,
         { mutationKey: [change.name], meta },

@@ -1,6 +1,6 @@
 import { hydrate, type Query, type QueryClient, type QueryCacheNotifyEvent } from '@tanstack/react-query'
 import { packPeaks, unpackPeaks } from './compactPeaks'
-import { SnapshotStore, type SnapshotMeta, type StoredEntry } from './snapshotStore'
+import { SnapshotStore, SnapshotUnavailable, type SnapshotMeta, type StoredEntry } from './snapshotStore'
 
 export const SNAPSHOT_MAX_AGE_MS = 7 * 24 * 60 * 60 * 1000
 /** Bumped only when stored values stop matching what the program reads. */
@@ -155,8 +155,9 @@ export class CachePersister {
     const started = performance.now()
     try {
       snapshot = await this.store.readFirst()
-    } catch {
-      await this.store.destroy()
+    } catch (error) {
+      // A database that does not answer is not an unreadable snapshot: keep it for next time.
+      if (!(error instanceof SnapshotUnavailable)) await this.store.destroy()
       return
     }
     // Cleared while reading: the snapshot belongs to the member or workspace just left.

@@ -9,6 +9,20 @@ const DB_VERSION = 1
 const ENTRIES = 'entries'
 const META = 'meta'
 const META_KEY = 'snapshot'
+/**
+ * How long opening the database may take. In WebKitGTK an open now and then never answers
+ * (no success, no error, no "blocked") on the load after another page of this origin had the
+ * database open; the window must then start from the service instead of waiting for ever.
+ */
+export const OPEN_TIMEOUT_MS = 3000
+
+/** The database did not answer: the snapshot is left as it is and the window starts without it. */
+export class SnapshotUnavailable extends Error {
+  constructor() {
+    super('The saved cache did not answer.')
+    this.name = 'SnapshotUnavailable'
+  }
+}
 
 export interface StoredEntry {
   /** The query hash, the record's key. */
@@ -58,7 +72,13 @@ export class SnapshotStore {
   constructor(
     private readonly factory: IDBFactory | undefined = globalThis.indexedDB,
     readonly name: string = CACHE_DB_NAME,
-  ) {}
+    private readonly openTimeoutMs: number = OPEN_TIMEOUT_MS,
+  ) {
+    // The page going away lets go of the database, so the next page's open is not held up.
+    if (factory && typeof window !== 'undefined' && typeof window.addEventListener === 'function') {
+      window.addEventListener('pagehide', () => this.close())
+    }
+  }
 
   get available(): boolean {
     return Boolean(this.factory)
@@ -73,7 +93,21 @@ export class SnapshotStore {
         if (!db.objectStoreNames.contains(ENTRIES)) db.createObjectStore(ENTRIES, { keyPath: 'hash' })
         if (!db.objectStoreNames.contains(META)) db.createObjectStore(META)
       }
-      this.db = requestDone(request).then((db) => {
+      let timer: ReturnType<typeof setTimeout> | null = null
+      let gaveUp = false
+      const late = new Promise<never>((_, reject) => {
+        timer = setTimeout(() => {
+          gaveUp = true
+          reject(new SnapshotUnavailable())
+        }, this.openTimeoutMs)
+      })
+      const opened = requestDone(request).then((db) => {
+        if (timer) clearTimeout(timer)
+        // Answered after we gave up: this connection is nobody's.
+        if (gaveUp) {
+          db.close()
+          throw new SnapshotUnavailable()
+        }
         // Another window deleting or upgrading the database must not wait on us.
         db.onversionchange = () => {
           db.close()
@@ -84,6 +118,9 @@ export class SnapshotStore {
         }
         return db
       })
+      const stop = () => timer && clearTimeout(timer)
+      opened.then(stop, stop)
+      this.db = Promise.race([opened, late])
       this.db.catch(() => {
         this.db = null
       })

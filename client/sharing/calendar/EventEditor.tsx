@@ -24,8 +24,9 @@ export function EventEditor({ event, day, onClose }: { event: CalendarEvent | nu
   const save = () => {
     if (busy || !canSave(fields)) return
     const body = eventBody(fields, event)
-    if (event) update.mutate([event.id, body], { onSuccess: onClose, onError: () => {} })
-    else create.mutate([body], { onSuccess: onClose, onError: () => {} })
+    // Waiting for the connection, the event is kept and the calendar shows it once answered.
+    if (event) update.mutate([event.id, body], { onSuccess: onClose, onQueued: onClose, onError: () => {} })
+    else create.mutate([body], { onSuccess: onClose, onQueued: onClose, onError: () => {} })
   }
 
   return (
@@ -40,7 +41,7 @@ export function EventEditor({ event, day, onClose }: { event: CalendarEvent | nu
               variant="danger"
               className="mr-auto"
               disabled={busy}
-              onClick={() => remove.mutate([event.id], { onSuccess: onClose, onError: () => {} })}
+              onClick={() => remove.mutate([event.id], { onSuccess: onClose, onQueued: onClose, onError: () => {} })}
             >
               Delete
             </Button>

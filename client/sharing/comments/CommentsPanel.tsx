@@ -1,7 +1,8 @@
 import { useRef, useState, type KeyboardEvent } from 'react'
 import { useQuery, useQueryClient } from '@tanstack/react-query'
 import { Mic, Send, Square, Trash2, X } from 'lucide-react'
-import { queries, useApiMutation, type Comment, type Track } from '../../service'
+import { queries, useApiMutation, useWaitingChanges, type Comment, type Track } from '../../service'
+import { WAITING_TEXT } from '../../kit/WaitingMark'
 import { Avatar } from '../../kit/Avatar'
 import type { TrackCommentsProps } from '../../kit/TrackCommentsSlot'
 import { cx } from '../../kit/cx'
@@ -104,6 +105,7 @@ export function CommentsPanel({ trackId, track }: TrackCommentsProps) {
   const [sendingVoice, setSendingVoice] = useState(false)
   const field = useRef<HTMLInputElement>(null)
   const add = useApiMutation('addComment')
+  const waitingNotes = useWaitingChanges({ name: 'addComment', match: (args) => args[0] === trackId })
 
   const anchorNow = () => {
     const s = playerStore.getState()
@@ -134,6 +136,8 @@ export function CommentsPanel({ trackId, track }: TrackCommentsProps) {
   }
 
   const list = comments.data ?? []
+  // Notes written offline: listed as waiting, not as comments, until the service has them.
+  const waiting = waitingNotes.map((args) => (args[1] as { body?: unknown } | undefined)?.body).filter((b): b is string => typeof b === 'string')
   return (
     <section aria-label="Comments" data-testid="comments-panel">
       {comments.isPending ? null : comments.isError && !comments.data ? (
@@ -149,6 +153,16 @@ export function CommentsPanel({ trackId, track }: TrackCommentsProps) {
         <ul className="divide-y divide-line">
           {list.map((c) => (
             <CommentRow key={c.id} comment={c} trackId={trackId} track={track} own={isOwnComment(c, me?.username)} />
+          ))}
+        </ul>
+      )}
+      {waiting.length > 0 && (
+        <ul className="divide-y divide-line" aria-label="Waiting to sync">
+          {waiting.map((body, i) => (
+            <li key={i} data-testid="waiting-comment" className="flex items-center gap-2 py-2 text-[13px] text-ink-2">
+              <span className="min-w-0 flex-1 truncate">{body}</span>
+              <span className="shrink-0 text-[11px] font-medium text-warn">{WAITING_TEXT}</span>
+            </li>
           ))}
         </ul>
       )}

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react'
 import { useQuery } from '@tanstack/react-query'
 import { Check, Copy, ExternalLink, Link2 } from 'lucide-react'
-import { ApiError, queries, runApiMutation, type Share } from '../../service'
+import { ApiError, queries, sendChange, type Share } from '../../service'
 import { buildSettings } from '../../settings'
 import { Button } from '../../kit/Button'
 import { Chip } from '../../kit/Chip'
@@ -107,7 +107,15 @@ function ShareDialogBody({ payload }: { payload: ShareDialogPayload }) {
     const sentForm = form
     let share: Share
     try {
-      share = await runApiMutation('createShare', [shareBody(payload, sentForm)])
+      const outcome = await sendChange('createShare', [shareBody(payload, sentForm)], { label: `Sharing “${payload.title}”` })
+      if (!outcome.queued) share = outcome.result
+      else {
+        // Offline the share is made once the service answers; it then shows under Sent.
+        if (mine !== generation.current) return
+        setBusy(false)
+        setError('You’re offline: this share will be made when you reconnect.')
+        return
+      }
     } catch (e) {
       if (mine !== generation.current) return
       setBusy(false)

@@ -14,3 +14,8 @@ export function syncBarState(online: boolean, waiting: number): SyncBarState | n
   if (n === 0) return null
   return { text: `Syncing ${n} ${n === 1 ? 'change' : 'changes'}…`, syncing: true }
 }
+
+/** A change that waited and was refused on its way out: what it was and the service's reason. */
+export function failedChangeText(label: string | null, message: string): string {
+  return `${label ?? 'A change made offline'} couldn’t sync: ${message}`
+}

@@ -20,6 +20,15 @@ export function useWaitingCount(): number {
   )
 }
 
+/** Changes that waited and were then refused by the service, until dismissed. */
+export function useFailedChanges() {
+  const changes = getWaitingChanges()
+  return useSyncExternalStore(
+    (listener) => changes.subscribe(listener),
+    () => changes.failures(),
+  )
+}
+
 /** Re-renders when the stored audio changes; the version of the audio store's lists. */
 export function useStoredAudioVersion(): number {
   const store = getAudioStore()

@@ -24,12 +24,16 @@ export function WelcomeWizard({ onClose }: { onClose: () => void }) {
   const save = useApiMutation('updateProfile')
 
   const chooseWorkflow = (workflow: string) =>
-    save.mutate([{ settings: { workflow } }], { onSuccess: () => setStep(2) })
+    save.mutate([{ settings: { workflow } }], { onSuccess: () => setStep(2), onQueued: () => setStep(2) })
 
   const finish = (tour: boolean) => {
     if (tour) tourStarting(true)
     save.mutate([{ settings: { workspacePrompted: true } }], {
       onSuccess: () => {
+        onClose()
+        if (tour) startTour()
+      },
+      onQueued: () => {
         onClose()
         if (tour) startTour()
       },

@@ -16,6 +16,7 @@ import {
   type LucideIcon,
 } from 'lucide-react'
 import { ApiError, queries, useApiMutation, type User, type UserSettings } from '../../service'
+import { WaitingMark } from '../../kit/WaitingMark'
 import { Button } from '../../kit/Button'
 import { Dialog } from '../../kit/Dialog'
 import { Eyebrow } from '../../kit/Eyebrow'
@@ -100,6 +101,7 @@ function SaveBar({ copy, user }: { copy: EditCopy; user: User }) {
         timer.current = setTimeout(() => setSaved(false), SAVED_MS)
       },
     })
+    // Offline the change waits: the mark beside the button says so until it is sent.
   }
   return (
     <div className="flex flex-wrap items-center gap-3">
@@ -115,6 +117,7 @@ function SaveBar({ copy, user }: { copy: EditCopy; user: User }) {
           'Save changes'
         )}
       </Button>
+      <WaitingMark scope="me" />
       {save.isError && !save.isPending && (
         <p role="alert" className="text-[12.5px] text-bad">
           {failureText(save.error)}
