@@ -17,7 +17,7 @@ const full: ReadinessTrack = {
 }
 
 describe('release readiness', () => {
-  it.each([
+  it.each<[string, ReadinessTrack, string, number]>([
     ['nothing', bare, '0/8 complete', 0],
     ['only a cover', { ...bare, artworkUrl: 'x.jpg' }, '1/8 complete', 13],
     ['" unknown " is no artist', { ...bare, artistName: ' unknown ' }, '0/8 complete', 0],
