@@ -58,7 +58,7 @@ function InboxRow({ inbox }: { inbox: Inbox }) {
             {unheard > 0 && <Badge count={unheard} className="static" />}
           </span>
           <span className="block truncate text-[12px] text-ink-3">
-            {[inbox.description, inboxSummary({ submissionCount: detail?.submissionCount ?? inbox.submissionCount }, submissions[0]?.createdAt)]
+            {[inboxSummary({ submissionCount: detail?.submissionCount ?? inbox.submissionCount }, submissions[0]?.createdAt), inbox.description]
               .filter(Boolean)
               .join(' · ')}
           </span>
