@@ -18,7 +18,9 @@ const FLOORS: Record<string, number> = {
   ingest: 4,
   library: 5,
   sharing: 6,
-  shell: 7,
+  team: 7,
+  people: 7,
+  shell: 8,
 }
 
 /** The room a client file (path relative to client/) lives in, or null outside every room. */
@@ -78,6 +80,10 @@ describe('floors', () => {
     ['service', 'host', 'imports upward into host'],
     ['playback', 'ingest', 'imports sideways into ingest'],
     ['ingest', 'playback', 'imports sideways into playback'],
+    ['team', 'sharing', null],
+    ['team', 'people', 'imports sideways into people'],
+    ['sharing', 'team', 'imports upward into team'],
+    ['shell', 'team', null],
   ])('%s → %s: %s', (from, to, fault) => {
     expect(importFault(from, to)).toBe(fault)
   })

@@ -45,6 +45,7 @@ describe('paths', () => {
     [{ kind: 'inboxes' }, '/inboxes'],
     [{ kind: 'workspaces' }, '/workspaces'],
     [{ kind: 'workspace', id: 'w 1' }, '/workspace/w%201'],
+    [{ kind: 'inbox', id: 'inb_1' }, '/inbox/inb_1'],
     [{ kind: 'epk' }, '/epk'],
   ]
 

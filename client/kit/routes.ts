@@ -21,6 +21,7 @@ export type Page =
   | { kind: 'videos' }
   | { kind: 'video'; id: string }
   | { kind: 'inboxes' }
+  | { kind: 'inbox'; id: string }
   | { kind: 'workspaces' }
   | { kind: 'workspace'; id: string }
   | { kind: 'epk' }
@@ -64,6 +65,7 @@ const WITH_PARAMETER: [prefix: string, make: (value: string) => Page][] = [
   ['/artist/', (id) => ({ kind: 'artist', id })],
   ['/video/', (id) => ({ kind: 'video', id })],
   ['/workspace/', (id) => ({ kind: 'workspace', id })],
+  ['/inbox/', (id) => ({ kind: 'inbox', id })],
 ]
 
 function decode(value: string): string {
@@ -118,6 +120,8 @@ export function pathFor(page: Page, options: PathOptions = {}): string {
       return `/video/${enc(page.id)}`
     case 'workspace':
       return `/workspace/${enc(page.id)}`
+    case 'inbox':
+      return `/inbox/${enc(page.id)}`
     default:
       return PLAIN[page.kind]
   }

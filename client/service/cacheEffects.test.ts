@@ -24,7 +24,9 @@ const cases: Case[] = [
   ['saveTrack', ['t1'], track, {}, [], [['tracks'], ['recents']]],
   ['saveSharedTrack', ['slug', 't1'], track, {}, [], [['tracks'], ['recents']]],
   ['saveAttachmentSong', ['a1'], track, {}, [], [['tracks'], ['recents']]],
-  ['saveSubmission', ['s1'], track, {}, [], [['tracks'], ['recents']]],
+  ['saveSubmission', ['s1'], track, {}, [], [['tracks'], ['recents'], ['inbox']]],
+  ['deleteInbox', ['i1'], undefined, {}, [], [['inboxes'], ['inbox', 'i1']]],
+  ['artistImageUpload', ['a1'], undefined, {}, [], [['artist', 'a1'], ['artists']]],
   ['saveSharedVaelo', ['slug'], {}, {}, [], [['vaelos'], ['tracks']]],
   ['saveLyrics', ['t1', {}], { content: '' }, {}, [['lyrics', 't1']], []],
   ['alternateUpload', ['t1'], {}, {}, [], [['track', 't1']]],
@@ -81,7 +83,6 @@ const cases: Case[] = [
   ['removeWorkspaceMember', ['w1', 'u1'], undefined, {}, [], [['workspace', 'w1'], ['workspaces']]],
   ['deleteWorkspace', ['w1'], undefined, {}, [], [['workspaces']]],
   ['createInbox', [{}], {}, {}, [], [['inboxes']]],
-  ['deleteInbox', ['i1'], undefined, {}, [], [['inboxes']]],
   ['me', [], {}, {}, [], []],
 ]
 

@@ -46,6 +46,7 @@ export interface DirectEffects {
   trackUpload: CacheEffect<[], Track | undefined>
   vaeloUpload: CacheEffect<[vaeloId: string], Track | undefined>
   vaeloCoverUpload: CacheEffect<[vaeloId: string], unknown>
+  artistImageUpload: CacheEffect<[artistId: string], unknown>
   playReport: CacheEffect<[trackId: string], unknown>
 }
 
@@ -86,7 +87,8 @@ export const operationEffects: OperationEffects = {
   saveTrack: { creates: true, stale: tracksAndRecents },
   saveSharedTrack: { creates: true, stale: tracksAndRecents },
   saveAttachmentSong: { creates: true, stale: tracksAndRecents },
-  saveSubmission: { creates: true, stale: tracksAndRecents },
+  // Every inbox page: the saved submission shows as saved.
+  saveSubmission: { creates: true, stale: keys(queryKeys.tracks(), queryKeys.recents(), queryKeys.inboxAll()) },
   saveSharedVaelo: { creates: true, stale: keys(queryKeys.vaelos(), queryKeys.tracks()) },
   saveLyrics: { scope: ([id]) => `track:${id}`, write: ({ args, result }) => [[queryKeys.lyrics(args[0]), result]] },
   deleteAlternate: { scope: ([id]) => `track:${id}`, stale: ({ args }) => [queryKeys.track(args[0])] },
@@ -170,7 +172,7 @@ export const operationEffects: OperationEffects = {
   removeWorkspaceMember: { scope: ([id]) => `workspace:${id}`, stale: ({ args }) => [queryKeys.workspace(args[0]), queryKeys.workspaces()] },
   deleteWorkspace: { scope: ([id]) => `workspace:${id}`, stale: keys(queryKeys.workspaces()) },
   createInbox: { creates: true, stale: keys(queryKeys.inboxes()) },
-  deleteInbox: { stale: keys(queryKeys.inboxes()) },
+  deleteInbox: { stale: ({ args }) => [queryKeys.inboxes(), queryKeys.inbox(args[0])] },
 }
 
 export const directEffects: DirectEffects = {
@@ -184,6 +186,7 @@ export const directEffects: DirectEffects = {
   trackUpload: { stale: keys(queryKeys.tracks(), queryKeys.vaelos()) },
   vaeloUpload: { stale: ({ args }) => [queryKeys.tracks(), queryKeys.vaelo(args[0]), queryKeys.vaelos()] },
   vaeloCoverUpload: { stale: ({ args }) => [queryKeys.vaelo(args[0]), queryKeys.vaelos()] },
+  artistImageUpload: { stale: ({ args }) => [queryKeys.artist(args[0]), queryKeys.artists()] },
   playReport: { stale: ({ args }) => [queryKeys.recents(), queryKeys.playStats(args[0])] },
 }
 

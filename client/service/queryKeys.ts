@@ -46,6 +46,8 @@ export const queryKeys = {
   workspace: (id: string) => ['workspace', id] as const,
   inboxes: () => ['inboxes'] as const,
   inbox: (id: string) => ['inbox', id] as const,
+  /** Every inbox page at once. */
+  inboxAll: () => ['inbox'] as const,
   apiKeys: () => ['apiKeys'] as const,
 } satisfies Record<string, (...args: never[]) => QueryKey>
 

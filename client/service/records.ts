@@ -568,15 +568,30 @@ export interface Video {
   [field: string]: unknown
 }
 
+export interface ArtistLink {
+  label: string
+  url: string
+}
+
 export interface Artist {
   id: string
   name: string
+  bio?: string | null
+  links?: ArtistLink[]
+  imageUrl?: string | null
+  /** The library tracks credited to this artist's name, newest first. */
+  trackIds?: string[]
+  trackCount?: number
   [field: string]: unknown
 }
 
+export type WorkspaceRole = 'owner' | 'admin' | 'member'
+
 export interface WorkspaceMember {
   userId?: string
-  username?: string
+  username?: string | null
+  displayName?: string
+  avatarColor?: string | null
   role?: string
   [field: string]: unknown
 }
@@ -585,13 +600,40 @@ export interface Workspace {
   id: string
   name: string
   members?: WorkspaceMember[]
+  /** The reader's own role. */
+  role?: string
+  memberCount?: number
+  isOwner?: boolean
   [field: string]: unknown
+}
+
+/** One file sent through an inbox's public page. */
+export interface InboxSubmission {
+  id: string
+  name: string
+  email?: string | null
+  message?: string | null
+  filename: string
+  fileFormat: string
+  fileSizeBytes: number
+  audioUrl?: string | null
+  downloadUrl?: string | null
+  /** The library track made from it by "Save to library". */
+  savedTrackId?: string | null
+  createdAt: IsoTime
 }
 
 export interface Inbox {
   id: string
   name: string
   description?: string | null
+  slug?: string
+  /** The public page anyone with the link sends files through. */
+  url?: string
+  submissionCount?: number
+  createdAt?: IsoTime
+  /** Newest first; only on one inbox's own answer. */
+  submissions?: InboxSubmission[]
   [field: string]: unknown
 }
 

@@ -11,16 +11,25 @@ import { Palette } from './Palette'
 import { isPaletteShortcut } from './palette'
 import { Sidebar } from './Sidebar'
 import { ShellOverlays } from './slots'
-import { dropWorkspace, workspaceGone, workspaceStore } from './workspace'
+import { notify } from '../library/notices'
+import { switchWorkspace, workspaceGone, workspaceStore } from './workspace'
 
 const LARGE = '(min-width: 64rem)'
 
-/** Drops a workspace that left the member's list. */
+/**
+ * Leaves a workspace that left the member's list (deleted, or they were removed): back to
+ * their own account with a notice, the workspace's data emptied from the cache.
+ */
 function useWorkspaceCheck() {
   const { data: workspaces } = useQuery(queries.workspaces())
   const current = useStore(workspaceStore, (s) => s.workspaceId)
+  const lastName = useRef<string | null>(null)
+  const name = workspaces?.find((w) => w.id === current)?.name
+  if (name) lastName.current = name
   useEffect(() => {
-    if (workspaceGone(current, workspaces)) dropWorkspace()
+    if (!workspaceGone(current, workspaces)) return
+    switchWorkspace(null)
+    notify(`${lastName.current ? `“${lastName.current}”` : 'That workspace'} is no longer available to you. You’re back in your own library.`)
   }, [current, workspaces])
 }
 

@@ -13,6 +13,7 @@ import {
   Settings,
   Upload,
   User as UserIcon,
+  Users,
   type LucideIcon,
 } from 'lucide-react'
 import { buildSettings } from '../settings'
@@ -139,6 +140,9 @@ function AccountMenu({ user, onNavigate }: { user: User | null | undefined; onNa
               ))}
             </>
           )}
+          <MenuItem icon={<Users size={15} />} onSelect={() => go(pathFor({ kind: 'workspaces' }))}>
+            Manage workspaces
+          </MenuItem>
           <MenuSeparator />
           {user?.username && (
             <MenuItem icon={<UserIcon size={15} />} onSelect={() => go(pathFor({ kind: 'profile', username: user.username ?? '' }))}>

@@ -57,9 +57,23 @@ TEST(CommandLineTest, DemoBuildsAPlayableLibraryOnceAndKeepsItsKey) {
   EXPECT_TRUE(smartFilled);
   EXPECT_FALSE(demo.get("/api/recents").body["tracks"].empty());
 
+  // A team of its own, so the account menu's switcher has something to switch to.
+  auto workspaces = demo.get("/api/workspaces").body["workspaces"];
+  ASSERT_EQ(workspaces.size(), 1u);
+  EXPECT_EQ(workspaces[0]["role"], "owner");
+  EXPECT_EQ(workspaces[0]["memberCount"], 2);
+  httplib::Headers team{{"x-vaelo-workspace", workspaces[0]["id"].get<std::string>()}};
+  auto teamTracks = demo.get("/api/tracks", team).body["tracks"];
+  ASSERT_EQ(teamTracks.size(), 3u);
+  EXPECT_EQ(fetch(teamTracks[0]["audioUrl"]).status, 200);
+  auto teamVaelos = demo.get("/api/vaelos", team).body["vaelos"];
+  ASSERT_EQ(teamVaelos.size(), 1u);
+  EXPECT_EQ(teamVaelos[0]["trackIds"].size(), 3u);
+
   EXPECT_EQ(lastWord(server.command({"demo"})), key);
   EXPECT_EQ(demo.get("/api/tracks").body["tracks"].size(), tracks.size() + 1);
   EXPECT_EQ(demo.get("/api/keys").body["keys"].size(), 1u);
+  EXPECT_EQ(demo.get("/api/workspaces").body["workspaces"].size(), 1u);
 }
 
 TEST(ServicePagesTest, KeyPageAnswersOnlyLoopbackAndMintsOnlyOnSameOriginPost) {

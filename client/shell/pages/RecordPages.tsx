@@ -8,7 +8,6 @@ import { useShell } from '../../kit/ShellContext'
 import { countOf, formatDate } from '../../kit/format'
 import { accountInitials } from '../../kit/initials'
 import { messageDialog } from '../../kit/openStore'
-import { effectivePreset, term } from '../../kit/presets'
 import { pathFor, type Page } from '../../kit/routes'
 import { PageHead } from './PageHead'
 import { readableFacts } from './facts'
@@ -91,7 +90,7 @@ function ReadableFacts({ record }: { record: AnyRecord }) {
 
 const asRecords = (list: unknown) => (Array.isArray(list) ? (list as AnyRecord[]) : [])
 
-/** Profiles, roster, videos, inboxes, workspaces and the press kit. */
+/** Profiles, videos and the press kit (the team's pages are the team room's). */
 export function MemberFeaturePage({ page, user }: { page: Page; user: User | null | undefined }) {
   switch (page.kind) {
     case 'profile':
@@ -113,15 +112,6 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
           <Loaded options={queries.profileFeed(page.username)}>{(posts) => <RecordList items={asRecords(posts)} empty="No posts yet" />}</Loaded>
         </div>
       )
-    case 'artists':
-      return (
-        <div>
-          <PageHead eyebrow="Catalog" title={term(effectivePreset(user?.settings), 'artists', 'Artists')} />
-          <Loaded options={queries.artists()}>{(list) => <RecordList items={asRecords(list)} empty="No artists yet" route={(a) => pathFor({ kind: 'artist', id: text(a.id) })} />}</Loaded>
-        </div>
-      )
-    case 'artist':
-      return <Loaded options={queries.artist(page.id)}>{(a) => <><PageHead eyebrow="Artist" title={titleOf(a as AnyRecord)} /><ReadableFacts record={a as AnyRecord} /></>}</Loaded>
     case 'videos':
       return (
         <div>
@@ -131,31 +121,6 @@ export function MemberFeaturePage({ page, user }: { page: Page; user: User | nul
       )
     case 'video':
       return <Loaded options={queries.video(page.id)}>{(v) => <><PageHead eyebrow="Video" title={titleOf(v as AnyRecord)} /><ReadableFacts record={v as AnyRecord} /></>}</Loaded>
-    case 'inboxes':
-      return (
-        <div>
-          <PageHead eyebrow="Delivery" title={term(effectivePreset(user?.settings), 'inboxes', 'Inboxes')} />
-          <Loaded options={queries.inboxes()}>{(list) => <RecordList items={asRecords(list)} empty="No inboxes yet" />}</Loaded>
-        </div>
-      )
-    case 'workspaces':
-      return (
-        <div>
-          <PageHead eyebrow="Team" title="Workspaces" />
-          <Loaded options={queries.workspaces()}>{(list) => <RecordList items={asRecords(list)} empty="No workspaces yet" route={(w) => pathFor({ kind: 'workspace', id: text(w.id) })} />}</Loaded>
-        </div>
-      )
-    case 'workspace':
-      return (
-        <Loaded options={queries.workspace(page.id)}>
-          {(w) => (
-            <div>
-              <PageHead eyebrow="Workspace" title={w.name} />
-              <RecordList items={asRecords(w.members)} empty="No members yet" />
-            </div>
-          )}
-        </Loaded>
-      )
     case 'epk':
       return (
         <div>

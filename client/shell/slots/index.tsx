@@ -6,12 +6,13 @@ import { offlineSlots } from './offline'
 import { playbackSlots } from './playback'
 import { settingsSlots } from './settings'
 import { sharingSlots } from './sharing'
+import { teamSlots } from './team'
 import type { ComponentType } from 'react'
 import type { RoomPageKind, RoomPageProps, RoomSlots, SidebarVaelosProps } from './types'
 
 // The shell's places that the rooms fill, composed from one slot file per room.
 
-export const ROOM_SLOTS: readonly RoomSlots[] = [librarySlots, playbackSlots, ingestSlots, sharingSlots, settingsSlots, offlineSlots]
+export const ROOM_SLOTS: readonly RoomSlots[] = [librarySlots, playbackSlots, ingestSlots, sharingSlots, teamSlots, settingsSlots, offlineSlots]
 
 function each<K extends keyof RoomSlots>(rooms: readonly RoomSlots[], key: K): NonNullable<RoomSlots[K]>[] {
   return rooms.flatMap((room) => (room[key] ? [room[key] as NonNullable<RoomSlots[K]>] : []))

@@ -39,6 +39,12 @@ export type RoomPageKind =
   | 'messages'
   | 'calendar'
   | 'settings'
+  | 'inboxes'
+  | 'inbox'
+  | 'workspaces'
+  | 'workspace'
+  | 'artists'
+  | 'artist'
 
 export interface RoomPageProps {
   /** The record the route names ("/vaelo/<id>"). */
