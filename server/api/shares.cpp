@@ -219,11 +219,24 @@ HttpError passwordRequired(const std::string& message) {
   return e;
 }
 
-void checkSharePassword(App& app, const ShareRecord& s, const std::string& visitor, const std::string& password) {
+void checkSharePassword(App& app, const ShareRecord& s, const std::string& visitor, const std::string& clientAddress,
+                        const std::string& password) {
   if (!s.passwordHash) return;
-  auto key = s.slug + "|" + visitor;
+  // Counted three ways, so that neither a fresh cookie nor a fresh address starts a guesser
+  // over: per browser, per client address, and per link whoever guesses. A right password
+  // clears all three; a refused try is not checked and does not lengthen the wait.
+  struct Count {
+    AttemptLimiter& limiter;
+    std::string key;
+  };
+  Count counts[] = {{app.sharePasswords, s.slug + "|" + visitor},
+                    {app.sharePasswordAddresses, s.slug + "|" + clientAddress},
+                    {app.sharePasswordLinks, s.slug}};
   auto now = secondsNow();
-  if (auto wait = app.sharePasswords.wait(key, now)) {
+  std::optional<int64_t> wait;
+  for (auto& c : counts)
+    if (auto w = c.limiter.wait(c.key, now); w && (!wait || *w > *wait)) wait = w;
+  if (wait) {
     auto n = std::to_string(*wait);
     HttpError e(429, "Too many wrong passwords. Wait " + n + (*wait == 1 ? " second" : " seconds") +
                          " and try again.");
@@ -231,10 +244,10 @@ void checkSharePassword(App& app, const ShareRecord& s, const std::string& visit
     throw e;
   }
   if (!checkPassword(trimJs(password), *s.passwordHash)) {
-    app.sharePasswords.fail(key, now);
+    for (auto& c : counts) c.limiter.fail(c.key, now);
     throw passwordRequired("That password isn’t right.");
   }
-  app.sharePasswords.succeed(key);
+  for (auto& c : counts) c.limiter.succeed(c.key);
 }
 
 // The share behind a slug, as the member may use it: to them, or a link they may open.
@@ -264,7 +277,7 @@ ShareRecord requireShareAccess(Context& ctx, Connection& db, std::string_view sl
   if (isAdmitted(db, *s, visitor)) return *s;
   if (s->passwordHash) {
     if (!password) throw passwordRequired("This link is password protected.");
-    checkSharePassword(ctx.app, *s, visitor, *password);
+    checkSharePassword(ctx.app, *s, visitor, ctx.clientAddress(), *password);
   }
   if (!admitVisitor(db, *s, visitor)) throw HttpError(403, "This link has reached its limit of people.");
   return *s;

@@ -21,9 +21,11 @@ nlohmann::json shareJsonOf(Context& ctx, Connection& db, int64_t shareId);
 
 // 401 {"error", "passwordRequired": true}.
 HttpError passwordRequired(const std::string& message);
-// Checks a link password, slowing down a visitor who keeps guessing wrong (429 with
-// Retry-After); a wrong password is passwordRequired.
-void checkSharePassword(App& app, const ShareRecord& share, const std::string& visitor, const std::string& password);
+// Checks a link password, slowing down whoever keeps guessing wrong (429 with Retry-After):
+// counted per visitor, per client address and per link, each waiting at most a minute after
+// its last wrong guess. A wrong password is passwordRequired.
+void checkSharePassword(App& app, const ShareRecord& share, const std::string& visitor, const std::string& clientAddress,
+                        const std::string& password);
 
 // The share behind a slug as the member may use it: the owner, the recipient member, the
 // members of the conversation of a vaelo attachment, and for a link any member within its
