@@ -171,6 +171,7 @@ TEST(LoadTest, HeldConnectionsDoNotStarveBusyClients) {
 TEST(LoadTest, ACrowdOnFreshConnectionsIsAcceptedInTime) {
   const int clients = envOr("VAELO_LOAD_CLIENTS", 50);
   const auto duration = std::chrono::seconds(envOr("VAELO_FRESH_SECONDS", 8));
+  const int writeEvery = envOr("VAELO_FRESH_WRITE_EVERY", 10);  // every n-th request writes; 0: none
   bool isolated = ownNetworkNamespace();
   if (!isolated)
     std::printf("fresh: no network namespace of its own (needs root); the machine's counters are read\n");
@@ -193,13 +194,13 @@ TEST(LoadTest, ACrowdOnFreshConnectionsIsAcceptedInTime) {
         cli.set_read_timeout(10);
         auto start = std::chrono::steady_clock::now();
         // Reads and writes alike: a write on a fresh connection must land too.
-        auto r = (i % 10 == 0) ? cli.Post("/api/tags", auth,
+        auto r = (writeEvery && i % writeEvery == 0) ? cli.Post("/api/tags", auth,
                                           "{\"name\":\"t" + std::to_string(c) + "-" + std::to_string(i) + "\"}",
                                           "application/json")
                                : cli.Get("/api/me", auth);
         mine.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         if (!r || r->status != 200) ++failures;
-        else if (i % 10 == 0) ++written;
+        else if (writeEvery && i % writeEvery == 0) ++written;
       }
       std::lock_guard lock(mutex);
       latencies.insert(latencies.end(), mine.begin(), mine.end());
@@ -216,6 +217,9 @@ TEST(LoadTest, ACrowdOnFreshConnectionsIsAcceptedInTime) {
               "max %.1f ms, %ld stalls of 0.5 s or more, %d unanswered\n",
               clients, latencies.size(), static_cast<int>(duration.count()), at(0.5), at(0.99), latencies.back(),
               static_cast<long>(stalls), failures.load());
+  if (std::getenv("VAELO_FRESH_DEBUG"))
+    for (auto& [name, value] : after)
+      if (value != before[name]) std::printf("  %s +%lld\n", name.c_str(), value - before[name]);
   std::fflush(stdout);
   EXPECT_EQ(failures.load(), 0);
   for (const char* counter : {"ListenOverflows", "ListenDrops"})

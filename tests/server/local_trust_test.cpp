@@ -48,10 +48,10 @@ TEST(HostNamesTest, AnswersOnlyItsOwnNamesAndWritesAddressesOnItsPublicOrigin) {
   ServerProcess server;
   Api alice = server.member("alice");
   auto port = std::to_string(server.port());
-  for (std::string host : {"localhost:" + port, "127.0.0.1:" + port, "[::1]:" + port, "LOCALHOST"})
+  for (const auto& host : std::vector<std::string>{"localhost:" + port, "127.0.0.1:" + port, "[::1]:" + port, "LOCALHOST"})
     EXPECT_EQ(alice.get("/api/me", {{"Host", host}}).status, 200) << host;
   // A page that rebinds its own name to this machine gets nothing, keyless routes included.
-  for (std::string host : {"evil.example", "evil.example:" + port, "localhost.evil.example", "127.0.0.1.nip.io"}) {
+  for (const auto& host : std::vector<std::string>{"evil.example", "evil.example:" + port, "localhost.evil.example", "127.0.0.1.nip.io"}) {
     auto r = alice.get("/api/me", {{"Host", host}});
     EXPECT_EQ(r.status, 421) << host;
     EXPECT_TRUE(r.body["error"].is_string()) << host;
@@ -62,7 +62,7 @@ TEST(HostNamesTest, AnswersOnlyItsOwnNamesAndWritesAddressesOnItsPublicOrigin) {
   ASSERT_EQ(presign.status, 200) << presign.raw;
   EXPECT_EQ(presign.body["url"].get<std::string>().rfind("http://localhost:" + port + "/api/storage/", 0), 0u)
       << presign.body["url"];
-  EXPECT_EQ(alice.get("/api/referrals").body["url"].get<std::string>().rfind("http://localhost:" + port + "/?ref=", 0),
+  EXPECT_EQ(alice.get("/api/referrals").body["referral"]["url"].get<std::string>().rfind("http://localhost:" + port + "/?ref=", 0),
             0u);
   auto track = vaelo::test::uploadTrack(alice, "Origin.wav");
   EXPECT_EQ(track["audioUrl"].get<std::string>().rfind("http://localhost:" + port + "/api/media/", 0), 0u)
