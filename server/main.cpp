@@ -1,6 +1,6 @@
 // vaelo-server: the service's local edition.
-//   vaelo-server serve [--port N] [--listen ADDR] [--downloads DIR] [--cors-origin ORIGIN]…
-//                      [--feature NAME=true|false]…
+//   vaelo-server serve [--port N] [--listen ADDR] [--public-origin URL] [--trusted-proxy ADDR]…
+//                      [--downloads DIR] [--cors-origin ORIGIN]… [--feature NAME=true|false]…
 //   vaelo-server add-member NAME [--email ADDR]
 //   vaelo-server demo
 // Every subcommand takes --data DIR (default ./.vaelo-data).
@@ -17,6 +17,7 @@
 #include <netdb.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,8 +35,8 @@ using namespace vaelo::server;
 namespace {
 
 int usage() {
-  std::cerr << "usage: vaelo-server serve [--port N] [--listen ADDR] [--downloads DIR] [--cors-origin ORIGIN] "
-               "[--feature NAME=true|false] [--data DIR]\n"
+  std::cerr << "usage: vaelo-server serve [--port N] [--listen ADDR] [--public-origin URL] [--trusted-proxy ADDR] "
+               "[--downloads DIR] [--cors-origin ORIGIN] [--feature NAME=true|false] [--data DIR]\n"
                "       vaelo-server add-member NAME [--email ADDR] [--data DIR]\n"
                "       vaelo-server demo [--data DIR]\n";
   return 2;
@@ -64,6 +65,8 @@ bool parse(int argc, char** argv, Args& args) {
     else if (a == "--listen") args.http.listen = value();
     else if (a == "--downloads") args.service.downloadsDir = std::filesystem::path(value());
     else if (a == "--cors-origin") args.http.corsOrigins.push_back(value());
+    else if (a == "--public-origin") args.http.publicOrigin = normalisedOrigin(value());
+    else if (a == "--trusted-proxy") args.http.trustedProxies.push_back(value());
     else if (a == "--email") args.email = value();
     else if (a == "--feature") {
       auto v = value();
@@ -151,6 +154,8 @@ int serve(ServiceConfig config, HttpConfig http) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The data folder is the owner's alone: every folder and file made in it is 0700 / 0600.
+  ::umask(077);
   Args args;
   try {
     if (!parse(argc, argv, args)) return usage();
@@ -168,8 +173,7 @@ int main(int argc, char** argv) {
     }
     if (args.command == "demo") {
       Service app(args.service);
-      auto key = demoKey(Presigner::loadOrCreateSecret(app.config.dataDir / "secret.key"));
-      ensureDemo(app, key);
+      auto key = ensureDemo(app, Presigner::loadOrCreateSecret(app.config.dataDir / "secret.key"));
       std::cout << "Demo member “demo” is ready in " << std::filesystem::absolute(app.config.dataDir).string()
                 << ".\nConnection key: " << key << std::endl;
       return 0;

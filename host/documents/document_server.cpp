@@ -28,6 +28,9 @@ constexpr std::size_t kMaxHead = 1 << 20;
 // Connections idle longer than this are closed; they cost nothing while open, but each
 // holds a descriptor.
 constexpr auto kIdleTimeout = std::chrono::seconds(30);
+// A new connection must send a whole request head this soon; sockets that connect and say
+// nothing would otherwise fill the table. Between requests the idle time above applies.
+constexpr auto kFirstRequestTimeout = std::chrono::seconds(5);
 constexpr std::size_t kMaxConnections = 512;
 
 using Clock = std::chrono::steady_clock;
@@ -46,7 +49,10 @@ struct Connection {
   std::deque<Outgoing> out;
   std::size_t bodyToSkip = 0;  // bytes of a request body still to discard
   bool closeAfterWrite = false;
+  bool answeredOnce = false;  // has had a whole request head
+  Clock::time_point opened = Clock::now();
   Clock::time_point lastActive = Clock::now();
+  bool idle() const { return out.empty() && in.empty() && bodyToSkip == 0; }
 };
 
 bool iequals(std::string_view a, std::string_view b) {
@@ -122,6 +128,33 @@ unsigned boundPort(int fd) {
 
 constexpr std::string_view kEmpty500 = "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n";
 constexpr std::string_view kBadRequest = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+constexpr std::string_view kMisdirected =
+    "HTTP/1.1 421 Misdirected Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+// The documents answer only to the machine's own names. A page elsewhere whose name was
+// rebound to 127.0.0.1 arrives with that name as its Host (or in an absolute target) and
+// gets nothing. A request without a Host is no browser's and is answered as before.
+bool isLoopbackAuthority(std::string_view authority) {
+  std::string_view name = authority;
+  if (!name.empty() && name.front() == '[') {
+    auto close = name.find(']');
+    if (close == std::string_view::npos) return false;
+    auto rest = name.substr(close + 1);
+    if (!rest.empty() && rest.front() != ':') return false;
+    name = name.substr(1, close - 1);
+    return name == "::1";
+  }
+  name = name.substr(0, name.find(':'));
+  return iequals(name, "localhost") || name == "127.0.0.1";
+}
+
+// The authority of an absolute-form target ("http://host:port/path"), empty otherwise.
+std::string_view targetAuthority(std::string_view target) {
+  auto scheme = target.find("://");
+  if (scheme == std::string_view::npos || target.front() == '/') return {};
+  auto rest = target.substr(scheme + 3);
+  return rest.substr(0, rest.find_first_of("/?#"));
+}
 
 void queue(Connection& c, std::string head, std::string_view body = {}) {
   c.out.push_back(Outgoing{std::move(head), body});
@@ -186,6 +219,7 @@ bool handleHead(DocumentBodies& bodies, Connection& c, std::string_view head) {
   std::size_t contentLength = 0;
   bool chunked = false;
   std::string_view acceptEncoding;
+  std::optional<std::string_view> host;
   std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 1);
   while (!rest.empty()) {
     auto end = rest.find('\n');
@@ -207,7 +241,14 @@ bool handleHead(DocumentBodies& bodies, Connection& c, std::string_view head) {
       chunked = true;
     } else if (iequals(name, "Accept-Encoding")) {
       acceptEncoding = value;
+    } else if (iequals(name, "Host")) {
+      host = value;
     }
+  }
+  auto authority = targetAuthority(target);
+  if ((host && !isLoopbackAuthority(*host)) || (!authority.empty() && !isLoopbackAuthority(authority))) {
+    queue(c, std::string(kMisdirected));
+    return false;
   }
   // A chunked body is not read; answering and closing keeps its bytes from being taken
   // for a next request.
@@ -230,7 +271,8 @@ DocumentAnswer answerRequest(DocumentBodies& bodies, std::string_view method, st
   } else {
     out.append("HTTP/1.1 200 OK\r\nContent-Type: ");
     out.append(body->document->type);
-    out.append("\r\nCache-Control: no-cache\r\n");
+    // The interface is never another page's frame (it would take clicks meant for it).
+    out.append("\r\nCache-Control: no-cache\r\nX-Frame-Options: DENY\r\n");
     if (body->brotli) out.append("Content-Encoding: br\r\n");
     // The answer depends on Accept-Encoding whenever the server may pass Brotli through, so
     // a cache must keep the two apart (the identity answer too).
@@ -292,14 +334,16 @@ void DocumentServer::run() {
   std::list<Connection> connections;
   std::vector<pollfd> fds;
   std::vector<std::list<Connection>::iterator> order;
+  std::vector<int> fresh;
   char buffer[64 * 1024];
 
   for (;;) {
     fds.clear();
     order.clear();
     fds.push_back({wake_[0], POLLIN, 0});
-    bool accepting = connections.size() < kMaxConnections;
-    for (int l : listeners_) fds.push_back({accepting ? l : -1, POLLIN, 0});
+    // Always accepting: when the table is full the longest-idle connection makes room, so a
+    // crowd of silent sockets can never keep the window's own requests waiting.
+    for (int l : listeners_) fds.push_back({l, POLLIN, 0});
     for (auto it = connections.begin(); it != connections.end(); ++it) {
       // A connection with output pending is not read until it drains: back-pressure.
       short events = it->out.empty() ? POLLIN : POLLOUT;
@@ -311,17 +355,15 @@ void DocumentServer::run() {
     if (fds[0].revents) break;  // stop() asked us to end
 
     auto now = Clock::now();
+    fresh.clear();
     for (std::size_t i = 0; i < 2; ++i) {
       if (!(fds[1 + i].revents & POLLIN)) continue;
-      for (;;) {
+      for (std::size_t taken = 0; taken < kMaxConnections; ++taken) {
         int fd = ::accept4(listeners_[i], nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) break;
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        Connection c;
-        c.fd = fd;
-        connections.push_back(std::move(c));
-        if (connections.size() >= kMaxConnections) break;
+        fresh.push_back(fd);
       }
     }
 
@@ -359,6 +401,7 @@ void DocumentServer::run() {
               }
               break;
             }
+            c.answeredOnce = true;
             if (!handleHead(bodies_, c, std::string_view(c.in).substr(0, headLen))) c.closeAfterWrite = true;
             c.in.erase(0, headLen);
             auto skip = std::min(c.bodyToSkip, c.in.size());
@@ -376,10 +419,32 @@ void DocumentServer::run() {
         if (c.out.empty() && c.closeAfterWrite) close = true;
       }
       if (!close && now - c.lastActive > kIdleTimeout) close = true;
+      // Silent or half-sent from the start: nobody's window waits on it.
+      if (!close && !c.answeredOnce && now - c.opened > kFirstRequestTimeout) close = true;
       if (close) {
         ::close(c.fd);
         connections.erase(it);
       }
+    }
+
+    for (int fd : fresh) {
+      if (connections.size() >= kMaxConnections) {
+        // The one waiting longest for its client makes room; one with an answer still
+        // being written is never cut off.
+        auto oldest = connections.end();
+        for (auto it = connections.begin(); it != connections.end(); ++it)
+          if (it->out.empty() && (oldest == connections.end() || it->lastActive < oldest->lastActive)) oldest = it;
+        if (oldest == connections.end()) {
+          ::close(fd);
+          continue;
+        }
+        ::close(oldest->fd);
+        connections.erase(oldest);
+      }
+      Connection c;
+      c.fd = fd;
+      c.opened = c.lastActive = now;
+      connections.push_back(std::move(c));
     }
   }
   for (auto& c : connections) ::close(c.fd);

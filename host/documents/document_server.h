@@ -15,9 +15,10 @@ struct DocumentServerOptions {
   bool brotliPassThrough = true;
 };
 
-// Serves the document table over HTTP/1.1 on the loopback interface. One thread runs a
-// poll loop and answers each request in full before the next; idle keep-alive
-// connections cost that thread nothing, so one of them can never hold the server.
+// Serves the document table over HTTP/1.1 on the loopback interface, to loopback names only
+// (421 for any other Host). One thread runs a poll loop and answers each request in full
+// before the next; idle keep-alive connections cost that thread nothing, so one of them can
+// never hold the server, and when the table is full the longest-idle one makes room.
 // Bodies are sent straight from the table (or its one decompressed copy), never copied.
 class DocumentServer {
  public:

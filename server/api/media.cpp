@@ -3,6 +3,7 @@
 #include "api/media_types.hpp"
 #include "api/routes.hpp"
 #include "http/error.hpp"
+#include "util/disk_full.hpp"
 #include "util/util.hpp"
 
 #include <charconv>
@@ -135,6 +136,7 @@ void storeObject(Context& ctx) {
     return true;
   });
   if (tooLarge) throw HttpError(413, "The upload is too large (2 GiB at most).");
+  if (diskFailed && writer.outOfSpace()) throw DiskFull();
   if (diskFailed) throw HttpError(507, "The server could not store the upload.");
   if (!complete) throw HttpError(400, "The upload was interrupted.");
   switch (writer.commit(key)) {

@@ -1,6 +1,7 @@
 #include "api/members.hpp"
 
 #include "http/server.hpp"
+#include "util/disk_full.hpp"
 #include "util/util.hpp"
 
 namespace vaelo::server {
@@ -45,7 +46,13 @@ std::optional<Member> authenticate(App& app, const httplib::Request& req) {
   st.reset();
   // Stamped at most every ten minutes: a write per request would serialise every reader.
   auto stale = isoFromUnix(nowUnix() - 600);
-  if (!lastUsed || *lastUsed < stale) db->prepare("UPDATE api_keys SET last_used_at = ? WHERE id = ?").bind(nowIso(), m.keyId).run();
+  if (!lastUsed || *lastUsed < stale) {
+    // A stamp is not worth refusing the request for: reads go on while the disk is full.
+    try {
+      db->prepare("UPDATE api_keys SET last_used_at = ? WHERE id = ?").bind(nowIso(), m.keyId).run();
+    } catch (const DiskFull&) {
+    }
+  }
   return m;
 }
 

@@ -58,48 +58,42 @@ void requireLocal(Context& ctx) {
     throw HttpError(403, "This page is only available on the machine that runs the server.");
 }
 
-std::string localMemberName(Connection& db, int64_t& memberId) {
-  auto& st = db.prepare(
-      "SELECT id, COALESCE(username, display_name) FROM users ORDER BY (username = 'demo') DESC, id ASC LIMIT 1");
-  st.bind();
-  if (!st.step()) return "";
-  memberId = st.i64(0);
-  auto name = st.text(1);
-  st.reset();
-  return name;
-}
+// Only the demo member's keys are handed out here: any process on the machine can load this
+// page, so it must not sign anyone in as a real member. Real members get their key from
+// `add-member`, which only the owner of the data folder can run.
+std::optional<int64_t> demoMember(Connection& db) { return memberByUsername(db, "demo"); }
 
 void desktopSettings(Context& ctx) {
   requireLocal(ctx);
   auto db = ctx.app.db.lease();
-  int64_t memberId = 0;
-  auto name = localMemberName(*db, memberId);
   std::string body = "<p class=\"muted\">Settings · Desktop</p><h1>Desktop app</h1>";
-  if (!memberId) {
-    body += "<p>No member exists yet. Run <code>vaelo-server add-member NAME</code> or <code>vaelo-server demo</code> "
-            "first.</p>";
+  if (!demoMember(*db)) {
+    body += "<p>This page makes keys for the demo member only, and there is none. To connect as a member of "
+            "this server, run <code>vaelo-server add-member NAME</code> in the folder it serves from: it prints the "
+            "new member’s key. Or run <code>vaelo-server demo</code> to add the demo member.</p>";
     return sendPage(ctx, "Desktop", body);
   }
-  body += "<p>Sign the vaelo desktop app into <strong>" + htmlEscape(name) +
-          "</strong>’s account with a key. Generate one here, then paste it on the app’s “Connect this app” "
-          "screen.</p><form method=\"post\" action=\"/settings?section=desktop\"><button type=\"submit\">Generate "
-          "desktop key</button></form>";
+  body += "<p>Sign the vaelo desktop app into the <strong>demo</strong> account with a key. Generate one here, then "
+          "paste it on the app’s “Connect this app” screen.</p><form method=\"post\" "
+          "action=\"/settings?section=desktop\"><button type=\"submit\">Generate desktop key</button></form>"
+          "<p class=\"muted\">A member of your own gets a key from <code>vaelo-server add-member NAME</code>.</p>";
   sendPage(ctx, "Desktop", body);
 }
 
 void mintFromPage(Context& ctx) {
   requireLocal(ctx);
   // Same-origin only: a page elsewhere must not be able to make this browser mint a key.
+  // The page's own origin is the one it was opened on (a loopback name, checked above).
   auto origin = ctx.req.get_header_value("Origin");
-  auto expected = ctx.origin();
+  auto expected = "http://" + ctx.req.get_header_value("Host");
   if (origin.empty() || origin != expected) throw HttpError(403, "Keys are only made from this page itself.");
   auto fetchSite = ctx.req.get_header_value("Sec-Fetch-Site");
   if (!fetchSite.empty() && fetchSite != "same-origin") throw HttpError(403, "Keys are only made from this page itself.");
   auto db = ctx.app.db.lease();
-  int64_t memberId = 0;
-  auto name = localMemberName(*db, memberId);
-  if (!memberId) throw HttpError(404, "No member exists yet.");
-  auto key = mintKey(*db, memberId, "Desktop app");
+  auto memberId = demoMember(*db);
+  if (!memberId)
+    throw HttpError(404, "There is no demo member. Run vaelo-server add-member NAME for a member’s key.");
+  auto key = mintKey(*db, *memberId, "Desktop app");
   std::string body =
       "<p class=\"muted\">Settings · Desktop</p><h1>Your desktop key</h1><p>Copy it now, it won’t be shown "
       "again.</p><input readonly value=\"" +

@@ -245,7 +245,7 @@ nlohmann::json referralInfo(Context& ctx, Connection& db) {
   st.bind(me);
   st.step();
   nlohmann::json out = {{"code", code},
-                        {"url", std::string(settings::kServiceOrigin) + "/?ref=" + code},
+                        {"url", ctx.origin() + "/?ref=" + code},
                         {"count", st.i64(0)},
                         {"appliedCode", st.isNull(1) ? nlohmann::json(nullptr) : nlohmann::json(st.text(1))}};
   st.reset();

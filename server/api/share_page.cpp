@@ -291,13 +291,14 @@ void unlockShare(Context& ctx) {
   httplib::Params params;
   httplib::detail::parse_query_text(raw, params);
   auto it = params.find("password");
-  // Guesses are slowed per browser (its cookie), or per address for one that keeps none.
+  // Guesses are slowed per browser (its cookie, or its address for one that keeps none), and
+  // per address and link besides, since a cookie costs a guesser nothing.
   auto known = cookie(ctx.req, kVisitorCookie);
-  auto guesser = plainToken(known) ? known : "ip:" + ctx.req.remote_addr;
+  auto guesser = plainToken(known) ? known : "ip:" + ctx.clientAddress();
   auto visitor = visitorOf(ctx);
   if (!share->passwordHash) return redirect(ctx, 303, "/s/" + share->slug);
   try {
-    checkSharePassword(ctx.app.sharePasswords, *share, guesser, it == params.end() ? std::string() : it->second);
+    checkSharePassword(ctx.app.sharePasswords, *share, guesser, ctx.clientAddress(), it == params.end() ? std::string() : it->second);
   } catch (const domain::Error& e) {
     if (e.kind() != domain::ErrorKind::TooManyTries) return passwordPage(ctx, *share, true);
     if (auto wait = e.retryAfter()) ctx.res.set_header("Retry-After", std::to_string(*wait));

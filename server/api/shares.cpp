@@ -210,7 +210,7 @@ void postShare(Context& ctx) {
 ShareRecord shareAccess(Context& ctx, Connection& db, std::string_view slug,
                         const std::optional<std::string>& password) {
   const auto& me = ctx.me();
-  return requireShareAccess(db, ctx.app.sharePasswords, slug, me.id, me.uid, password);
+  return requireShareAccess(db, ctx.app.sharePasswords, slug, me.id, me.uid, ctx.clientAddress(), password);
 }
 
 nlohmann::json shareJsonOf(Context& ctx, Connection& db, int64_t shareId) {

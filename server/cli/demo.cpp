@@ -13,8 +13,10 @@ namespace vaelo::server {
 
 void seedDemoLibrary(Service& app, Connection& db, int64_t memberId);  // demo_library.cpp
 
-std::string demoKey(const std::string& secretMaterial) {
-  auto mac = hmacSha256(secretMaterial, "vaelo demo member key");
+std::string demoKey(const std::string& secretMaterial, int generation) {
+  std::string label = "vaelo demo member key";
+  if (generation > 0) label += " " + std::to_string(generation);
+  auto mac = hmacSha256(secretMaterial, label);
   std::string token;
   static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (unsigned char c : mac) token.push_back(kAlphabet[c % 36]);
@@ -73,8 +75,13 @@ void ensureDemoWorkspace(Connection& db, int64_t memberId) {
 
 }  // namespace
 
-int64_t ensureDemo(Service& app, const std::string& key) {
+std::string ensureDemo(Service& app, const std::string& secretMaterial) {
   auto db = app.db.lease();
+  std::string key;
+  for (int generation = 0;; ++generation) {
+    key = demoKey(secretMaterial, generation);
+    if (!db->exists("SELECT 1 FROM api_keys WHERE key_hash = ? AND revoked_at IS NOT NULL", sha256Hex(key))) break;
+  }
   auto existing = memberByUsername(*db, "demo");
   int64_t id;
   {
@@ -86,9 +93,7 @@ int64_t ensureDemo(Service& app, const std::string& key) {
           .bind(nowIso(), id)
           .run();
     }
-    bool have = db->exists("SELECT 1 FROM api_keys WHERE key_hash = ? AND revoked_at IS NULL", sha256Hex(key));
-    if (!have) {
-      db->prepare("DELETE FROM api_keys WHERE key_hash = ?").bind(sha256Hex(key)).run();
+    if (!db->exists("SELECT 1 FROM api_keys WHERE key_hash = ?", sha256Hex(key))) {
       db->prepare(
             "INSERT INTO api_keys (uid, user_id, name, key_hash, preview, created_at) VALUES (?, ?, 'Demo', ?, ?, ?)")
           .bind(newId("key"), id, sha256Hex(key), std::string(settings::kKeyPrefix) + "…" + key.substr(key.size() - 4),
@@ -99,7 +104,7 @@ int64_t ensureDemo(Service& app, const std::string& key) {
   }
   if (!existing) seedDemoLibrary(app, *db, id);
   ensureDemoWorkspace(*db, id);
-  return id;
+  return key;
 }
 
 }  // namespace vaelo::server

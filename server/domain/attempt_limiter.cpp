@@ -24,7 +24,7 @@ void AttemptLimiter::fail(const std::string& key, double now) {
   auto& e = entries_[key];
   std::erase_if(e.failures, [&](double t) { return t <= now - kWindow; });
   e.failures.push_back(now);
-  auto over = static_cast<int>(e.failures.size()) - kFreeFailures;
+  auto over = static_cast<int>(e.failures.size()) - freeFailures_;
   if (over > 0) e.blockedUntil = now + std::min(kLongestWait, std::ldexp(1.0, std::min(over - 1, 10)));
 }
 

@@ -21,6 +21,8 @@ class AttemptLimiter {
   static constexpr double kWindow = 60;       // seconds a failure is remembered
   static constexpr double kLongestWait = 60;  // seconds
 
+  explicit AttemptLimiter(int freeFailures = kFreeFailures) : freeFailures_(freeFailures) {}
+
   // Seconds the visitor must still wait before trying again (rounded up), or none.
   std::optional<int64_t> wait(const std::string& key, double now);
   void fail(const std::string& key, double now);
@@ -32,6 +34,7 @@ class AttemptLimiter {
     double blockedUntil = 0;
   };
   void forgetOld(double now);
+  int freeFailures_;
   std::mutex mutex_;
   std::unordered_map<std::string, Entry> entries_;
 };

@@ -14,12 +14,21 @@ domain::Error passwordRequired(const std::string& message) {
 }
 }  // namespace
 
-void checkSharePassword(AttemptLimiter& passwords, const ShareRecord& s, const std::string& visitor,
-                        const std::string& password) {
+void checkSharePassword(SharePasswordLimits& limits, const ShareRecord& s, const std::string& visitor,
+                        const std::string& clientAddress, const std::string& password) {
   if (!s.passwordHash) return;
-  auto key = s.slug + "|" + visitor;
+  struct Count {
+    AttemptLimiter& limiter;
+    std::string key;
+  };
+  Count counts[] = {{limits.visitors, s.slug + "|" + visitor},
+                    {limits.addresses, s.slug + "|" + clientAddress},
+                    {limits.links, s.slug}};
   auto now = secondsNow();
-  if (auto wait = passwords.wait(key, now)) {
+  std::optional<int64_t> wait;
+  for (auto& c : counts)
+    if (auto w = c.limiter.wait(c.key, now); w && (!wait || *w > *wait)) wait = w;
+  if (wait) {
     auto n = std::to_string(*wait);
     domain::Error e(domain::ErrorKind::TooManyTries,
                     "Too many wrong passwords. Wait " + n + (*wait == 1 ? " second" : " seconds") + " and try again.");
@@ -27,15 +36,16 @@ void checkSharePassword(AttemptLimiter& passwords, const ShareRecord& s, const s
     throw e;
   }
   if (!checkPassword(trimJs(password), *s.passwordHash)) {
-    passwords.fail(key, now);
+    for (auto& c : counts) c.limiter.fail(c.key, now);
     throw passwordRequired("That password isn’t right.");
   }
-  passwords.succeed(key);
+  for (auto& c : counts) c.limiter.succeed(c.key);
 }
 
 // The share behind a slug, as the member may use it: to them, or a link they may open.
-ShareRecord requireShareAccess(Connection& db, AttemptLimiter& passwords, std::string_view slug, int64_t memberId,
-                               std::string_view memberUid, const std::optional<std::string>& password) {
+ShareRecord requireShareAccess(Connection& db, SharePasswordLimits& limits, std::string_view slug, int64_t memberId,
+                               std::string_view memberUid, const std::string& clientAddress,
+                               const std::optional<std::string>& password) {
   auto s = findShareBySlug(db, slug);
   if (!s) domain::notFound("This share doesn’t exist.");
   if (s->revoked()) throw domain::Error(domain::ErrorKind::Gone, "This share was revoked.");
@@ -59,7 +69,7 @@ ShareRecord requireShareAccess(Connection& db, AttemptLimiter& passwords, std::s
   if (isAdmitted(db, *s, visitor)) return *s;
   if (s->passwordHash) {
     if (!password) throw passwordRequired("This link is password protected.");
-    checkSharePassword(passwords, *s, visitor, *password);
+    checkSharePassword(limits, *s, visitor, clientAddress, *password);
   }
   if (!admitVisitor(db, *s, visitor)) domain::forbidden("This link has reached its limit of people.");
   return *s;

@@ -30,16 +30,34 @@ std::optional<std::string> Context::workspace() const {
   return v;
 }
 
-std::string Context::origin() const {
-  auto host = req.get_header_value("Host");
-  bool ok = !host.empty() && host.size() < 256;
-  for (char c : host) {
-    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                   c == '-' || c == ':' || c == '[' || c == ']';
-    if (!allowed) ok = false;
+// Never built from the request: a rebound or forged Host would end up in the links the
+// interface follows and hands on.
+std::string Context::origin() const { return app.publicOrigin(); }
+
+std::string Context::clientAddress() const {
+  const auto& peer = req.remote_addr;
+  auto trusted = [&](std::string_view address) {
+    for (const auto& proxy : app.http.trustedProxies)
+      if (proxy == address) return true;
+    return false;
+  };
+  if (!trusted(peer) || !req.has_header("X-Forwarded-For")) return peer;
+  // Each proxy appends the address it was reached from: the first one from the right that is
+  // not one of ours is the client.
+  std::string chain;
+  for (size_t i = 0, n = req.get_header_value_count("X-Forwarded-For"); i < n; ++i)
+    chain += (chain.empty() ? "" : ",") + req.get_header_value("X-Forwarded-For", i);
+  std::string_view rest = chain;
+  while (!rest.empty()) {
+    auto comma = rest.rfind(',');
+    auto entry = rest.substr(comma == std::string_view::npos ? 0 : comma + 1);
+    rest = rest.substr(0, comma == std::string_view::npos ? 0 : comma);
+    while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
+    while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
+    if (entry.empty() || entry.size() > 64) break;
+    if (!trusted(entry)) return std::string(entry);
   }
-  if (!ok) host = "127.0.0.1:" + std::to_string(app.boundPort);
-  return "http://" + host;
+  return peer;
 }
 
 bool Context::isMultipart() const {

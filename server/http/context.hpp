@@ -38,8 +38,10 @@ class Context {
   std::optional<std::string> query(std::string_view name) const;
   // The selected workspace header, when the interface sent one.
   std::optional<std::string> workspace() const;
-  // "http://<host>" the client used (validated), for absolute addresses in answers.
+  // The server's public origin, for absolute addresses in answers.
   std::string origin() const;
+  // The client's address: the peer's, or what a trusted proxy reports in X-Forwarded-For.
+  std::string clientAddress() const;
 
   bool isMultipart() const;
   const nlohmann::json& json();  // the JSON body ({} when there is none); 400 when malformed

@@ -2,7 +2,10 @@
 
 #include "http/error.hpp"
 #include "domain/fields.hpp"
+#include "util/disk_full.hpp"
 #include "util/util.hpp"
+
+#include <cerrno>
 
 #include <cstdio>
 #include <memory>
@@ -55,14 +58,17 @@ MultipartForm readMultipart(const httplib::ContentReader& reader, const fs::path
   std::string problem;
   size_t parts = 0;
 
+  // A full disk is said as such (507); any other failure to write is the server's own.
+  auto storeFailed = [&](int error) {
+    status = isOutOfSpace(error) ? 507 : 500;
+    problem = isOutOfSpace(error) ? kDiskFullText : "The server could not store the upload.";
+  };
   auto finishPart = [&] {
     if (current) {
       bool ok = std::fflush(current.get()) == 0;
+      int error = errno;
       current.reset();
-      if (!ok) {
-        status = 500;
-        problem = "The server could not store the upload.";
-      }
+      if (!ok) storeFailed(error);
     }
   };
 
@@ -91,8 +97,7 @@ MultipartForm readMultipart(const httplib::ContentReader& reader, const fs::path
           current.reset(std::fopen(f.temp.c_str(), "wb"));
           if (current) std::setvbuf(current.get(), nullptr, _IOFBF, 1 << 20);
           if (!current) {
-            status = 500;
-            problem = "The server could not store the upload.";
+            storeFailed(errno);
             return false;
           }
           form.uploads.push_back(std::move(f));
@@ -110,8 +115,7 @@ MultipartForm readMultipart(const httplib::ContentReader& reader, const fs::path
         }
         if (currentIsFile) {
           if (std::fwrite(data, 1, length, current.get()) != length) {
-            status = 500;
-            problem = "The server could not store the upload.";
+            storeFailed(errno);
             return false;
           }
           form.uploads.back().size += length;

@@ -3,6 +3,7 @@
 #include "http/error.hpp"
 #include "http/idempotency.hpp"
 #include "http/socket_body.hpp"
+#include "util/disk_full.hpp"
 
 #include <sys/socket.h>
 
@@ -82,6 +83,13 @@ HttpServer::HttpServer(App& app, Router& router) : app_(app), router_(router) {
   // Runs before the library reads a body: a length it cannot read would be taken as 0 (letters)
   // or drained byte by byte for minutes (twenty digits).
   server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    // A page whose name was rebound to this machine reaches us with its own name as the Host:
+    // nothing is answered to it, whatever the route (a request without a Host is no browser's).
+    if (req.has_header("Host") && !app_.acceptsHost(req.get_header_value("Host"))) {
+      res.set_header("Connection", "close");
+      sendError(res, 421, "This server does not answer to that host name.");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     auto refusal = declaredLengthRefusal(req);
     if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
     applyCors(req, res);
@@ -222,10 +230,18 @@ void HttpServer::handle(const httplib::Request& req, httplib::Response& res, con
       claim.emplace(app_.db, ctx.member->id, key);
     }
     match.route->handler(ctx);
-    if (claim) claim->finish(res.status, ctx.sentBody().get());
+    if (claim) {
+      // The work is done and answered; a full disk only costs the kept copy of the answer.
+      try {
+        claim->finish(res.status, ctx.sentBody().get());
+      } catch (const DiskFull&) {
+      }
+    }
   } catch (const HttpError& e) {
     for (const auto& [name, value] : e.headers()) res.set_header(name, value);
     sendError(res, e.status(), e.what(), e.extra());
+  } catch (const DiskFull& e) {
+    sendError(res, 507, kDiskFullText);
   } catch (const nlohmann::json::exception& e) {
     sendError(res, 400, "The request body has a value of the wrong type.");
   } catch (const std::exception& e) {

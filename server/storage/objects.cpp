@@ -1,6 +1,7 @@
 #include "storage/objects.hpp"
 
 #include "storage/error.hpp"
+#include "util/disk_full.hpp"
 #include "util/util.hpp"
 
 #include <fcntl.h>
@@ -82,14 +83,17 @@ ObjectStore::Writer ObjectStore::create() { return Writer(*this, tempDir() / ("u
 
 ObjectStore::Writer::Writer(ObjectStore& store, fs::path temp) : store_(&store), temp_(std::move(temp)) {
   file_ = std::fopen(temp_.c_str(), "wb");
-  if (!file_) failed_ = true;
+  if (!file_) {
+    failed_ = true;
+    outOfSpace_ = isOutOfSpace(errno);
+  }
   // Uploads arrive in 4 KB reads; a large buffer turns them into few large writes.
   else std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
 }
 
 ObjectStore::Writer::Writer(Writer&& other) noexcept
     : store_(other.store_), temp_(std::move(other.temp_)), file_(other.file_), size_(other.size_),
-      failed_(other.failed_) {
+      failed_(other.failed_), outOfSpace_(other.outOfSpace_) {
   other.file_ = nullptr;
   other.temp_.clear();
 }
@@ -118,13 +122,18 @@ bool ObjectStore::Writer::write(const char* data, size_t length) {
     failed_ = true;
   }
   size_ += length;
+  if (failed_) outOfSpace_ = isOutOfSpace(errno);
   // Start writing every few megabytes back to disk while the rest still arrives, so the sync
   // before publishing has little left to wait for (an upload lands at disk speed, not at
   // network time plus disk time).
   constexpr uint64_t kWritebackStep = 8u << 20;
   if (!failed_ && (size_ - length) / kWritebackStep != size_ / kWritebackStep) {
-    if (std::fflush(file_) != 0) failed_ = true;
-    else ::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (std::fflush(file_) != 0) {
+      failed_ = true;
+      outOfSpace_ = isOutOfSpace(errno);
+    } else {
+      ::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
   }
   return !failed_;
 }
@@ -132,9 +141,17 @@ bool ObjectStore::Writer::write(const char* data, size_t length) {
 ObjectStore::Publish ObjectStore::Writer::commit(std::string_view key) {
   if (!file_ || failed_) return Publish::Failed;
   bool ok = std::fflush(file_) == 0;
-  ok = std::fclose(file_) == 0 && ok;
+  int error = ok ? 0 : errno;
+  if (std::fclose(file_) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   file_ = nullptr;
-  if (!ok) return Publish::Failed;
+  if (!ok) {
+    outOfSpace_ = isOutOfSpace(error);
+    if (outOfSpace_) throw DiskFull();
+    return Publish::Failed;
+  }
   auto result = store_->publish(temp_, key);
   if (result == Publish::Done) temp_.clear();
   return result;
@@ -155,13 +172,21 @@ bool syncPath(const fs::path& path, bool directory) {
 ObjectStore::Publish ObjectStore::publish(const fs::path& temp, std::string_view key) {
   if (!isValidKey(key)) return Publish::Failed;
   // The bytes reach the disk before the name does, so a power cut never publishes half a file.
-  if (!syncPath(temp, false)) return Publish::Failed;
+  if (!syncPath(temp, false)) {
+    if (isOutOfSpace(errno)) throw DiskFull();
+    return Publish::Failed;
+  }
   std::error_code ec;
   auto target = pathOf(key);
   fs::create_directories(target.parent_path(), ec);
+  if (ec && isOutOfSpace(ec.value())) throw DiskFull();
   // link() never replaces an existing name, which keeps published objects immutable even
   // when two uploads race for one key.
-  if (::link(temp.c_str(), target.c_str()) != 0) return errno == EEXIST ? Publish::Taken : Publish::Failed;
+  if (::link(temp.c_str(), target.c_str()) != 0) {
+    if (errno == EEXIST) return Publish::Taken;
+    if (isOutOfSpace(errno)) throw DiskFull();
+    return Publish::Failed;
+  }
   ::unlink(temp.c_str());
   // The new name (and any folder made for it) reaches the disk too.
   for (auto dir = target.parent_path(); ; dir = dir.parent_path()) {

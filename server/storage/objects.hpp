@@ -26,7 +26,9 @@ class ObjectStore {
     ~Writer();
     bool write(const char* data, size_t length);
     uint64_t size() const { return size_; }
-    // Closes the file and publishes it under the key.
+    // Whether a write failed for lack of space (the temporary file is dropped either way).
+    bool outOfSpace() const { return outOfSpace_; }
+    // Closes the file and publishes it under the key; DiskFull when there is no room left.
     Publish commit(std::string_view key);
     const std::filesystem::path& tempPath() const { return temp_; }
 
@@ -36,6 +38,7 @@ class ObjectStore {
     std::FILE* file_ = nullptr;
     uint64_t size_ = 0;
     bool failed_ = false;
+    bool outOfSpace_ = false;
   };
 
   explicit ObjectStore(std::filesystem::path root);
@@ -53,7 +56,7 @@ class ObjectStore {
   Writer create();
   bool put(std::string_view key, std::string_view bytes);
   // Publishes a finished temporary file (an upload part) under the key; the temporary file
-  // is gone afterwards when it was published.
+  // is gone afterwards when it was published. DiskFull when there is no room for it.
   Publish publish(const std::filesystem::path& temp, std::string_view key);
   bool adopt(const std::filesystem::path& temp, std::string_view key) { return publish(temp, key) == Publish::Done; }
   // Drops temporary files a killed upload left behind. Only the server that owns the data

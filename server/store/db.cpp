@@ -1,6 +1,7 @@
 #include "store/db.hpp"
 
 #include "store/migrations.hpp"
+#include "util/disk_full.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -8,6 +9,14 @@
 namespace vaelo::server {
 
 Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+namespace {
+// SQLite says SQLITE_FULL when the disk is full while writing pages, and an I/O error whose
+// system error is ENOSPC when it runs out while growing the journal or the shared memory.
+bool outOfSpace(sqlite3* db, int rc) {
+  return (rc & 0xff) == SQLITE_FULL || ((rc & 0xff) == SQLITE_IOERR && isOutOfSpace(sqlite3_system_errno(db)));
+}
+}  // namespace
 
 void Statement::check(int rc) const {
   if (rc != SQLITE_OK) throw std::runtime_error(std::string("sqlite: ") + sqlite3_errstr(rc));
@@ -23,7 +32,9 @@ bool Statement::step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   std::string message = sqlite3_errmsg(sqlite3_db_handle(stmt_));
+  bool full = outOfSpace(sqlite3_db_handle(stmt_), rc);
   sqlite3_reset(stmt_);
+  if (full) throw DiskFull();
   throw std::runtime_error("sqlite: " + message);
 }
 
@@ -105,9 +116,10 @@ Statement& Connection::prepare(std::string_view sql) {
 
 void Connection::exec(const std::string& sql) {
   char* err = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  if (int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
     std::string message = err ? err : "unknown error";
     sqlite3_free(err);
+    if (outOfSpace(db_, rc)) throw DiskFull();
     throw std::runtime_error("sqlite: " + message);
   }
 }

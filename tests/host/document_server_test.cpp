@@ -1,9 +1,12 @@
 // The document server over real sockets, serving the embedded interface documents.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -79,8 +82,11 @@ TEST_F(DocumentServerTest, AnswersWithTheDocumentAndExactlyItsHeaders) {
     EXPECT_FALSE(a->header("content-security-policy")) << c.target;
     EXPECT_TRUE(a->body == buildFile(c.document)) << c.target;
     EXPECT_EQ(a->header("vary"), "Accept-Encoding") << c.target;
+    // The interface is never framed by another page.
+    EXPECT_EQ(a->header("x-frame-options"), "DENY") << c.target;
     for (const auto& [name, value] : a->headers)
-      EXPECT_TRUE(name == "content-type" || name == "cache-control" || name == "content-length" || name == "vary")
+      EXPECT_TRUE(name == "content-type" || name == "cache-control" || name == "content-length" || name == "vary" ||
+                  name == "x-frame-options")
           << name;
   }
   std::string cssPath;
@@ -107,7 +113,7 @@ TEST_F(DocumentServerTest, PassesBrotliThroughAsStoredAndDecompressesForOthers) 
   };
   for (const auto& c : cases) {
     RawConnection conn(port);
-    conn.send("GET " + shared + " HTTP/1.1\r\nHost: x\r\nAccept-Encoding: " + c.acceptEncoding + "\r\n\r\n");
+    conn.send("GET " + shared + " HTTP/1.1\r\nHost: localhost:1430\r\nAccept-Encoding: " + c.acceptEncoding + "\r\n\r\n");
     auto a = conn.read();
     ASSERT_TRUE(a) << c.acceptEncoding;
     EXPECT_EQ(a->status, 200);
@@ -146,8 +152,8 @@ TEST(DocumentServer, WithoutPassThroughAnswersAsBeforeWhateverTheClientTakes) {
 
 TEST_F(DocumentServerTest, AnswersEveryMethodAndSkipsRequestBodies) {
   RawConnection c(port);
-  c.send("POST /calendar HTTP/1.1\r\nHost: x\r\nContent-Length: 11\r\n\r\nhello world"
-         "DELETE / HTTP/1.1\r\nHost: x\r\n\r\n");
+  c.send("POST /calendar HTTP/1.1\r\nHost: localhost:1430\r\nContent-Length: 11\r\n\r\nhello world"
+         "DELETE / HTTP/1.1\r\nHost: localhost:1430\r\n\r\n");
   auto post = c.read();
   auto del = c.read();
   ASSERT_TRUE(post && del);
@@ -198,17 +204,73 @@ TEST_F(DocumentServerTest, OddTargetsNeverBreakTheServer) {
 TEST_F(DocumentServerTest, IdleKeepAliveConnectionsDoNotHoldTheServer) {
   RawConnection idle(port);  // connects and never sends anything
   RawConnection kept(port);
-  kept.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+  kept.send("GET / HTTP/1.1\r\nHost: localhost:1430\r\n\r\n");
   ASSERT_TRUE(kept.read());  // kept open afterwards, idle
   auto start = std::chrono::steady_clock::now();
   auto a = httpGet(port, "/calendar");
   ASSERT_TRUE(a);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   // And the kept connection still works.
-  kept.send("GET /calendar HTTP/1.1\r\nHost: x\r\n\r\n");
+  kept.send("GET /calendar HTTP/1.1\r\nHost: localhost:1430\r\n\r\n");
   auto again = kept.read();
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->body == buildFile("/calendar.html"));
+}
+
+// A page whose own name was rebound to 127.0.0.1 reaches the server with that name: it gets
+// an empty 421 and the connection closes.
+TEST_F(DocumentServerTest, AnswersOnlyTheLoopbackNames) {
+  for (std::string host : {"localhost", "localhost:1430", "LocalHost:1430", "127.0.0.1:1430", "[::1]:1430"}) {
+    RawConnection c(port);
+    c.send("GET /calendar HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    auto a = c.read();
+    ASSERT_TRUE(a) << host;
+    EXPECT_EQ(a->status, 200) << host;
+  }
+  struct Case {
+    std::string target, host;
+  };
+  for (const auto& c : std::vector<Case>{{"/", "evil.example"},
+                                         {"/", "evil.example:1430"},
+                                         {"/calendar", "localhost.evil.example:1430"},
+                                         {"/", "127.0.0.1.nip.io"},
+                                         {"http://evil.example/", "localhost"}}) {
+    RawConnection conn(port);
+    conn.send("GET " + c.target + " HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n");
+    auto a = conn.read();
+    ASSERT_TRUE(a) << c.host;
+    EXPECT_EQ(a->status, 421) << c.host;
+    EXPECT_TRUE(a->body.empty()) << c.host;
+    EXPECT_FALSE(a->header("content-type")) << c.host;
+    EXPECT_TRUE(conn.closedByServer()) << c.host;
+  }
+}
+
+// A crowd of sockets that connect and never speak cannot keep the window waiting: when the
+// table is full the longest-idle one makes room, and silent ones are dropped soon after.
+TEST_F(DocumentServerTest, ACrowdOfSilentConnectionsNeverStarvesANewRequest) {
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < 2000 && files.rlim_max >= 2000) {
+    files.rlim_cur = 2000;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  std::vector<std::unique_ptr<RawConnection>> crowd;
+  for (int i = 0; i < 600; ++i) crowd.push_back(std::make_unique<RawConnection>(port));
+  auto a = httpGet(port, "/calendar");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->status, 200);
+  // The silent ones are closed by the server within a few seconds of connecting.
+  EXPECT_TRUE(crowd.back()->closedByServer(10000));
+  // And a kept-alive client that has been answered is not dropped for being quiet as briefly.
+  RawConnection kept(port);
+  kept.send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  ASSERT_TRUE(kept.read());
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  kept.send("GET /calendar HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  auto again = kept.read();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
 }
 
 TEST_F(DocumentServerTest, ClosesWhenTheClientAsksOrSpeaksHttp10) {

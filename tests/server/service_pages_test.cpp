@@ -76,15 +76,58 @@ TEST(CommandLineTest, DemoBuildsAPlayableLibraryOnceAndKeepsItsKey) {
   EXPECT_EQ(demo.get("/api/workspaces").body["workspaces"].size(), 1u);
 }
 
+TEST(CommandLineTest, ARevokedDemoKeyStaysRevokedAndDemoPrintsTheNextOne) {
+  ServerProcess server;
+  auto first = lastWord(server.command({"demo"}));
+  Api demo(server.port(), first);
+  auto keys = demo.get("/api/keys").body["keys"];
+  ASSERT_EQ(keys.size(), 1u);
+  ASSERT_EQ(demo.del("/api/keys/" + keys[0]["id"].get<std::string>()).status, 200);
+  EXPECT_EQ(demo.get("/api/me").body["user"], nullptr);
+
+  // `make run` runs demo on every start: the revoked key must not come back.
+  auto second = lastWord(server.command({"demo"}));
+  ASSERT_EQ(second.rfind("vaelo_dk_", 0), 0u) << second;
+  EXPECT_NE(second, first);
+  EXPECT_EQ(Api(server.port(), first).get("/api/me").body["user"], nullptr);
+  Api again(server.port(), second);
+  EXPECT_EQ(again.get("/api/me").body["user"]["username"], "demo");
+  EXPECT_EQ(lastWord(server.command({"demo"})), second);  // and it is printed again while it stands
+  EXPECT_EQ(again.get("/api/keys").body["keys"].size(), 1u);
+}
+
+TEST(ServicePagesTest, KeyPageMintsOnlyForTheDemoMember) {
+  ServerProcess server;
+  server.addMember("alice");
+  server.addMember("bob");
+  httplib::Client cli("127.0.0.1", server.port());
+  auto page = cli.Get("/settings?section=desktop");
+  ASSERT_EQ(page->status, 200);
+  EXPECT_NE(page->body.find("vaelo-server add-member NAME"), std::string::npos) << page->body;
+  EXPECT_EQ(page->body.find("Generate desktop key"), std::string::npos);
+  EXPECT_EQ(page->body.find("alice"), std::string::npos);
+  auto minted = cli.Post("/settings?section=desktop", {{"Origin", server.origin()}}, "", "application/x-www-form-urlencoded");
+  EXPECT_EQ(minted->status, 404);
+  EXPECT_EQ(minted->body.find("vaelo_dk_"), std::string::npos);
+
+  server.command({"demo"});
+  minted = cli.Post("/settings?section=desktop", {{"Origin", server.origin()}}, "", "application/x-www-form-urlencoded");
+  ASSERT_EQ(minted->status, 200);
+  auto at = minted->body.find("vaelo_dk_");
+  ASSERT_NE(at, std::string::npos);
+  Api local(server.port(), minted->body.substr(at, minted->body.find('"', at) - at));
+  EXPECT_EQ(local.get("/api/me").body["user"]["username"], "demo");
+}
+
 TEST(ServicePagesTest, KeyPageAnswersOnlyLoopbackAndMintsOnlyOnSameOriginPost) {
   ServerProcess server;
-  server.addMember("Local");
+  server.command({"demo"});
   httplib::Client cli("127.0.0.1", server.port());
   auto page = cli.Get("/settings?section=desktop");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_NE(page->body.find("Generate desktop key"), std::string::npos);
-  EXPECT_EQ(cli.Get("/settings?section=desktop", {{"Host", "vaelo.example"}})->status, 403);
+  EXPECT_EQ(cli.Get("/settings?section=desktop", {{"Host", "vaelo.example"}})->status, 421);
 
   EXPECT_EQ(cli.Post("/settings?section=desktop", "", "application/x-www-form-urlencoded")->status, 403);
   EXPECT_EQ(cli.Post("/settings?section=desktop", {{"Origin", "http://evil.test"}}, "", "application/x-www-form-urlencoded")->status,
@@ -94,7 +137,7 @@ TEST(ServicePagesTest, KeyPageAnswersOnlyLoopbackAndMintsOnlyOnSameOriginPost) {
   auto at = minted->body.find("vaelo_dk_");
   ASSERT_NE(at, std::string::npos);
   Api local(server.port(), minted->body.substr(at, minted->body.find('"', at) - at));
-  EXPECT_EQ(local.get("/api/me").body["user"]["displayName"], "Local");
+  EXPECT_EQ(local.get("/api/me").body["user"]["username"], "demo");
 
   for (const char* path : {"/library", "/legal/terms", "/legal/privacy"}) {
     auto r = cli.Get(path);

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace vaelo::test;
 
 class ShareAccessTest : public ThreeMemberSuite<ShareAccessTest> {
@@ -180,6 +182,62 @@ TEST_F(ShareAccessTest, WrongPasswordsSlowDownOneVisitorWithoutLockingOutOthers)
   for (int i = 0; i < 7; ++i) pageStatuses.push_back(browser.post(page, "password=nope").status);
   EXPECT_EQ(pageStatuses.back(), 429) << nlohmann::json(pageStatuses);
   EXPECT_EQ(Visitor(server->port()).post(page, "password=nope").status, 401);
+}
+
+namespace {
+// A guess at a link's landing page from a browser that says it is new each time.
+int guessWithFreshCookie(int port, const std::string& page, const std::string& password,
+                         const std::string& forwardedFor = "", std::string* retryAfter = nullptr) {
+  static int counter = 0;
+  httplib::Client cli("127.0.0.1", port);
+  httplib::Headers headers = {{"Cookie", "vaelo_visitor=madeup" + std::to_string(::getpid()) + "x" +
+                                             std::to_string(++counter) + "abcdefghij"}};
+  if (!forwardedFor.empty()) headers.emplace("X-Forwarded-For", forwardedFor);
+  auto r = cli.Post(page, headers, "password=" + password, "application/x-www-form-urlencoded");
+  if (r && retryAfter) *retryAfter = r->get_header_value("Retry-After");
+  return r ? r->status : 0;
+}
+}  // namespace
+
+TEST_F(ShareAccessTest, AFreshCookieOrAForgedForwardedAddressDoesNotResetTheCount) {
+  auto link = share(*alice, {{"targetId", uploadTrackId(*alice, "Cookies")}, {"password", "right"}});
+  std::string page = "/s/" + slugOf(link);
+  std::vector<int> statuses;
+  for (int i = 0; i < 40; ++i)
+    statuses.push_back(guessWithFreshCookie(server->port(), page, "guess" + std::to_string(i),
+                                            "198.51.100." + std::to_string(i)));
+  auto firstRefusal = std::find(statuses.begin(), statuses.end(), 429);
+  ASSERT_NE(firstRefusal, statuses.end()) << nlohmann::json(statuses);
+  EXPECT_LE(firstRefusal - statuses.begin(), 12) << nlohmann::json(statuses);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), firstRefusal - statuses.begin());
+}
+
+// Behind a proxy named trusted, its X-Forwarded-For is the client: one address is slowed
+// without holding up another, and the link as a whole is slowed for a crowd of addresses;
+// the right password gets in once the (short) wait is over.
+TEST(ShareProxyTest, CountsPerForwardedAddressAndPerLink) {
+  ServerProcess server({"--trusted-proxy", "127.0.0.1"});
+  Api owner = server.member("owner");
+  auto r = owner.post("/api/shares", {{"targetType", "track"}, {"targetId", uploadTrackId(owner, "Proxied")},
+                                      {"toUsername", nullptr}, {"permission", "stream"}, {"password", "right"}});
+  ASSERT_EQ(r.status, 200) << r.raw;
+  std::string page = "/s/" + r.body["share"]["slug"].get<std::string>();
+  std::vector<int> one;
+  for (int i = 0; i < 10; ++i) one.push_back(guessWithFreshCookie(server.port(), page, "nope", "203.0.113.7"));
+  EXPECT_EQ(one.back(), 429) << nlohmann::json(one);
+  // The client is the right-most address the trusted proxy did not add itself.
+  EXPECT_EQ(guessWithFreshCookie(server.port(), page, "nope", "10.9.9.9, 203.0.113.7"), 429);
+  EXPECT_EQ(guessWithFreshCookie(server.port(), page, "nope", "203.0.113.8"), 401);
+
+  std::vector<int> crowd;
+  std::string wait;
+  for (int i = 20; i < 40 && (crowd.empty() || crowd.back() != 429); ++i)
+    crowd.push_back(guessWithFreshCookie(server.port(), page, "nope", "203.0.113." + std::to_string(i), &wait));
+  ASSERT_EQ(crowd.back(), 429) << nlohmann::json(crowd);
+  ASSERT_FALSE(wait.empty());
+  EXPECT_LE(std::stoi(wait), 60);
+  std::this_thread::sleep_for(std::chrono::seconds(std::stoi(wait)) + std::chrono::milliseconds(300));
+  EXPECT_EQ(guessWithFreshCookie(server.port(), page, "right", "192.0.2.1"), 303);
 }
 
 TEST_F(ShareAccessTest, RecipientsPlaysAreCreditedToTheShare) {
