@@ -24,6 +24,7 @@ describe('notification targets', () => {
     ['stream of a track', n('stream', { trackId: 'trk_1' }), '/track/trk_1', '/track/trk_1'],
     ['save of a vaelo', n('save', { vaeloId: 'vlo 2' }), '/vaelo/vlo%202', null],
     ['message', n('message'), null, '/messages'],
+    ['submission to an inbox', n('inbox'), '/inboxes', '/inboxes'],
     ['announcement', n('announcement'), null, null],
   ])('%s', (_name, notification, bell, toast) => {
     expect(bellTarget(notification, received)).toBe(bell)
