@@ -23,12 +23,6 @@ export function switchWorkspace(id: string | null): void {
   workspaceStore.setState((s) => ({ workspaceId: id, generation: s.generation + 1 }))
 }
 
-/** Drops the current workspace without touching the cache (it left the member's list). */
-export function dropWorkspace(): void {
-  setWorkspaceHeader(null)
-  workspaceStore.setState({ workspaceId: null })
-}
-
 /** Older builds kept the choice in local storage; it must not come back. */
 export function forgetStoredWorkspace(storage?: () => Storage | null): void {
   localSetting(WORKSPACE_STORAGE_KEY, null, { parse: () => null, storage }).remove()

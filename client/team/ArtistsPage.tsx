@@ -3,7 +3,6 @@ import { ExternalLink, Pencil, Plus, Trash2 } from 'lucide-react'
 import { queries, useApiMutation, type Artist } from '../service'
 import { Avatar } from '../kit/Avatar'
 import { Button } from '../kit/Button'
-import { Dialog } from '../kit/Dialog'
 import { EmptyState } from '../kit/EmptyState'
 import { Loaded } from '../kit/Loaded'
 import { useShell } from '../kit/ShellContext'
@@ -16,6 +15,7 @@ import { notify, notifyError } from '../library/notices'
 import { TrackList } from '../library/tracks/TrackList'
 import { useMember, useTags, useTracks } from '../library/useLibrary'
 import { PageTitle } from '../sharing/shares/PageTitle'
+import { ConfirmDialog } from './ConfirmDialog'
 import { ARTIST_COLOR, ArtistDialog } from './ArtistDialog'
 import { siteOf } from './links'
 
@@ -79,33 +79,24 @@ function RemoveDialog({ artist, onClose }: { artist: Artist; onClose: () => void
   const { navigate } = useShell()
   const remove = useApiMutation('deleteArtist')
   return (
-    <Dialog
-      onClose={onClose}
+    <ConfirmDialog
       eyebrow="Roster"
       title={`Remove ${artist.name}?`}
-      footer={
-        <>
-          <Button variant="ghost" onClick={onClose}>Cancel</Button>
-          <Button
-            variant="danger"
-            disabled={remove.isPending}
-            onClick={() =>
-              remove.mutate([artist.id], {
-                onSuccess: () => {
-                  notify(`${artist.name} was removed from your roster`)
-                  navigate('/artists')
-                },
-                onError: (e) => notifyError(e, 'Couldn’t remove the artist.'),
-              })
-            }
-          >
-            Remove
-          </Button>
-        </>
+      confirm="Remove"
+      pending={remove.isPending}
+      onClose={onClose}
+      onConfirm={() =>
+        remove.mutate([artist.id], {
+          onSuccess: () => {
+            notify(`${artist.name} was removed from your roster`)
+            navigate('/artists')
+          },
+          onError: (e) => notifyError(e, 'Couldn’t remove the artist.'),
+        })
       }
     >
-      <p className="text-[13.5px] text-ink-2">Their picture, bio and links are deleted. Their tracks stay in your library.</p>
-    </Dialog>
+      Their picture, bio and links are deleted. Their tracks stay in your library.
+    </ConfirmDialog>
   )
 }
 

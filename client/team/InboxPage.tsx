@@ -3,7 +3,6 @@ import { Check, Download, Mail, Pause, Play, Trash2 } from 'lucide-react'
 import { queries, useApiMutation, type InboxSubmission } from '../service'
 import { Button } from '../kit/Button'
 import { Chip } from '../kit/Chip'
-import { Dialog } from '../kit/Dialog'
 import { EmptyState } from '../kit/EmptyState'
 import { Loaded } from '../kit/Loaded'
 import { useShell } from '../kit/ShellContext'
@@ -13,6 +12,7 @@ import { pathFor } from '../kit/routes'
 import { notify, notifyError } from '../library/notices'
 import { currentOf, playerStore, TrackWaveform, usePlayer } from '../playback'
 import { PageTitle } from '../sharing/shares/PageTitle'
+import { ConfirmDialog } from './ConfirmDialog'
 import { InboxLink } from './InboxesPage'
 import { markHeard, useHeard } from './heard'
 import { fileFacts, isUnheard, mailtoOf, shownSubmissions, submissionIdOf, submissionTrack } from './rules'
@@ -151,33 +151,24 @@ function DeleteInboxDialog({ name, id, onClose }: { name: string; id: string; on
   const { navigate } = useShell()
   const remove = useApiMutation('deleteInbox')
   return (
-    <Dialog
-      onClose={onClose}
+    <ConfirmDialog
       eyebrow="Inbox"
       title={`Delete “${name}”?`}
-      footer={
-        <>
-          <Button variant="ghost" onClick={onClose}>Cancel</Button>
-          <Button
-            variant="danger"
-            disabled={remove.isPending}
-            onClick={() =>
-              remove.mutate([id], {
-                onSuccess: () => {
-                  notify(`“${name}” was deleted`)
-                  navigate('/inboxes')
-                },
-                onError: (e) => notifyError(e, 'Couldn’t delete the inbox.'),
-              })
-            }
-          >
-            Delete inbox
-          </Button>
-        </>
+      confirm="Delete inbox"
+      pending={remove.isPending}
+      onClose={onClose}
+      onConfirm={() =>
+        remove.mutate([id], {
+          onSuccess: () => {
+            notify(`“${name}” was deleted`)
+            navigate('/inboxes')
+          },
+          onError: (e) => notifyError(e, 'Couldn’t delete the inbox.'),
+        })
       }
     >
-      <p className="text-[13.5px] text-ink-2">Its link stops working at once, and every file sent to it that you haven’t saved to your library is deleted.</p>
-    </Dialog>
+      Its link stops working at once, and every file sent to it that you haven’t saved to your library is deleted.
+    </ConfirmDialog>
   )
 }
 

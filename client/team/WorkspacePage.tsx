@@ -14,6 +14,7 @@ import { accountInitials } from '../kit/initials'
 import { useMenu } from '../kit/useMenu'
 import { notify, notifyError } from '../library/notices'
 import { PageTitle } from '../sharing/shares/PageTitle'
+import { ConfirmDialog } from './ConfirmDialog'
 import { Field } from './fields'
 import { ROLE_LABELS, deleteConfirmed, memberActions, roleOf, workspaceActions } from './rules'
 
@@ -281,25 +282,16 @@ export function WorkspacePage({ id, current, onSwitch }: { id: string; current: 
             {open === 'invite' && <InviteDialog workspace={w} onClose={close} />}
             {open === 'delete' && <DeleteDialog workspace={w} onClose={close} onDeleted={() => gone(`“${w.name}” was deleted.`)} />}
             {open === 'leave' && (
-              <Dialog
-                onClose={close}
+              <ConfirmDialog
                 eyebrow="Workspace"
                 title={`Leave “${w.name}”?`}
-                footer={
-                  <>
-                    <Button variant="ghost" onClick={close}>Cancel</Button>
-                    <Button
-                      variant="danger"
-                      disabled={leave.isPending || !me?.id}
-                      onClick={() => me?.id && leave.mutate([w.id, me.id], { onSuccess: () => gone(`You left “${w.name}”.`), onError: (e) => notifyError(e, 'Couldn’t leave the workspace.') })}
-                    >
-                      Leave
-                    </Button>
-                  </>
-                }
+                confirm="Leave"
+                pending={leave.isPending || !me?.id}
+                onClose={close}
+                onConfirm={() => me?.id && leave.mutate([w.id, me.id], { onSuccess: () => gone(`You left “${w.name}”.`), onError: (e) => notifyError(e, 'Couldn’t leave the workspace.') })}
               >
-                <p className="text-[13.5px] text-ink-2">You’ll need a new invitation to come back. What you made in it stays in the workspace.</p>
-              </Dialog>
+                You’ll need a new invitation to come back. What you made in it stays in the workspace.
+              </ConfirmDialog>
             )}
           </div>
         )

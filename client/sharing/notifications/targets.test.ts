@@ -24,6 +24,7 @@ describe('notification targets', () => {
     ['stream of a track', n('stream', { trackId: 'trk_1' }), '/track/trk_1', '/track/trk_1'],
     ['save of a vaelo', n('save', { vaeloId: 'vlo 2' }), '/vaelo/vlo%202', null],
     ['message', n('message'), null, '/messages'],
+    ['submission to an inbox', n('inbox'), '/inboxes', '/inboxes'],
     ['announcement', n('announcement'), null, null],
     ['comment on my track at a moment', n('comment', { trackId: 'trk_1', atSeconds: 4.2 }), '/track/trk_1?tab=comments&at=4.2', '/track/trk_1?tab=comments&at=4.2'],
     ['comment on my track, whole song', n('comment', { trackId: 'trk_1', atSeconds: null }), '/track/trk_1?tab=comments', '/track/trk_1?tab=comments'],

@@ -30,21 +30,23 @@ function commentTarget(n: Notification): string | null {
   return n.trackId ? trackCommentsPath(n.trackId, n.atSeconds) : null
 }
 
-/** From the bell: shares, else the track, else the vaelo, else nowhere. */
+/** From the bell: shares, else the track, else the vaelo, else the inboxes (a submission names none), else nowhere. */
 export function bellTarget(n: Notification, received?: readonly ShareLike[] | null): string | null {
   if (n.type === 'share') return shareTarget(n, received)
   if (n.type === 'comment') return commentTarget(n)
   if (n.trackId) return pathFor({ kind: 'track', id: n.trackId })
   if (n.vaeloId) return pathFor({ kind: 'vaelo', id: n.vaeloId })
+  if (n.type === 'inbox') return pathFor({ kind: 'inboxes' })
   return null
 }
 
-/** From a pop-up: shares, else the track, else messages, else nowhere. */
+/** From a pop-up: shares, else the track, else messages, else the inboxes, else nowhere. */
 export function toastTarget(n: Notification, received?: readonly ShareLike[] | null): string | null {
   if (n.type === 'share') return shareTarget(n, received)
   if (n.type === 'comment') return commentTarget(n)
   if (n.trackId) return pathFor({ kind: 'track', id: n.trackId })
   if (n.type === 'message') return pathFor({ kind: 'messages' })
+  if (n.type === 'inbox') return pathFor({ kind: 'inboxes' })
   return null
 }
 
