@@ -5,6 +5,7 @@ import type {
   BulkTrackUpdate,
   CalendarEvent,
   CalendarEventInput,
+  CalendarFeed,
   Comment,
   Conversation,
   CreatedApiKey,
@@ -184,6 +185,9 @@ export const api = {
   updateCalendarEvent: async (id: string, body: CalendarEventInput) =>
     field<CalendarEvent>(await send('PATCH', `/api/calendar/${seg(id)}`, body), 'event'),
   deleteCalendarEvent: (id: string): Promise<void> => done(send('DELETE', `/api/calendar/${seg(id)}`)),
+  // The feed's address is a secret: screens keep it in their own state, never in a query entry.
+  calendarFeed: async () => field<CalendarFeed>(await get('/api/calendar/feed'), 'feed'),
+  renewCalendarFeed: async () => field<CalendarFeed>(await send('POST', '/api/calendar/feed', {}), 'feed'),
 
   // Conversations and messages
   conversations: async () => field<Conversation[]>(await get('/api/conversations'), 'conversations'),

@@ -503,6 +503,13 @@ export interface CalendarEvent {
   source: string
 }
 
+/** The private iCalendar address of the member's calendar, for calendar programs to subscribe to. */
+export interface CalendarFeed {
+  url: string
+  /** The service answers only on this machine: programs elsewhere cannot reach the address. */
+  localOnly: boolean
+}
+
 export interface CalendarEventInput {
   title: string
   type: string

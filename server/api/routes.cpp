@@ -41,6 +41,7 @@ void registerAllRoutes(Router& router) {
   registerMessageRoutes(router);
   registerNotificationRoutes(router);
   registerCalendarRoutes(router);
+  registerCalendarFeedRoutes(router);
   registerPeopleRoutes(router);
   registerFeedRoutes(router);
   registerArtistRoutes(router);
