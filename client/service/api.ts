@@ -6,6 +6,7 @@ import type {
   CalendarEvent,
   CalendarEventInput,
   CalendarFeed,
+  TrackLoudness,
   Comment,
   Conversation,
   CreatedApiKey,
@@ -185,6 +186,7 @@ export const api = {
   updateCalendarEvent: async (id: string, body: CalendarEventInput) =>
     field<CalendarEvent>(await send('PATCH', `/api/calendar/${seg(id)}`, body), 'event'),
   deleteCalendarEvent: (id: string): Promise<void> => done(send('DELETE', `/api/calendar/${seg(id)}`)),
+  measureLoudness: async (id: string) => field<TrackLoudness>(await send('POST', `/api/tracks/${seg(id)}/loudness`, {}), 'loudness'),
   // The feed's address is a secret: screens keep it in their own state, never in a query entry.
   calendarFeed: async () => field<CalendarFeed>(await get('/api/calendar/feed'), 'feed'),
   renewCalendarFeed: async () => field<CalendarFeed>(await send('POST', '/api/calendar/feed', {}), 'feed'),

@@ -20,6 +20,20 @@ export interface TrackAnalysis {
   camelot: string | null
   energy: number | null
   status: AnalysisStatus
+  /** Measured by the service over the whole stored file; absent until measured. */
+  loudness?: TrackLoudness | null
+}
+
+/** EBU R128 figures of a track's audio, in its own channels and sample rate. */
+export interface TrackLoudness {
+  /** Integrated loudness; null for silence. */
+  integratedLufs: number | null
+  loudnessRange: number | null
+  /** True peak of each channel, in channel order. */
+  truePeakDbtp: (number | null)[]
+  channels: number
+  sampleRate: number
+  measuredAt: IsoTime
 }
 
 export interface Credit {
@@ -257,6 +271,9 @@ export interface UserSettings {
   muteActivityNotifications?: boolean
   epkHeadline?: string
   epkSocials?: Record<string, string>
+  /** The delivery target the deliverables panel compares loudness with. */
+  loudnessTargetLufs?: number
+  truePeakCeilingDbtp?: number
   [member: string]: unknown
 }
 

@@ -5,6 +5,7 @@
 #include "api/pictures.hpp"
 #include "api/object_refs.hpp"
 #include "api/routes.hpp"
+#include "api/tagged_download.hpp"
 #include "api/shares.hpp"
 #include "domain/conversations.hpp"
 #include "domain/vaelos.hpp"
@@ -63,7 +64,7 @@ nlohmann::json attachmentJson(Connection& db, const Viewer& v, const RawAttachme
     bool expired = expires && *expires <= now;
     if (a.track) {
       auto& t = db.prepare(
-          "SELECT title, artist_name, artwork, artwork_key, duration_seconds, audio_key, file_format FROM tracks "
+          "SELECT title, artist_name, artwork, artwork_key, duration_seconds, audio_key, file_format, uid FROM tracks "
           "WHERE id = ?");
       t.bind(*a.track);
       if (t.step()) {
@@ -77,7 +78,9 @@ nlohmann::json attachmentJson(Connection& db, const Viewer& v, const RawAttachme
           // The address ends with the listening window, not a day later.
           std::optional<int64_t> notAfter;
           if (expires) notAfter = unixFromIso(*expires);
-          out["audioUrl"] = v.origin + v.app.presigner.mediaPath(t.view(5), downloadName(t.view(0), t.view(6)), notAfter);
+          // Playing ignores the tag query; saving the attachment ("&download=1") gets a tagged copy.
+          out["audioUrl"] = v.origin + v.app.presigner.mediaPath(t.view(5), downloadName(t.view(0), t.view(6)), notAfter) +
+                            tagQuery(v.app, t.view(5), basicFacts(t.text(7)));
         }
       } else {
         expired = true;

@@ -42,6 +42,7 @@ void registerAllRoutes(Router& router) {
   registerNotificationRoutes(router);
   registerCalendarRoutes(router);
   registerCalendarFeedRoutes(router);
+  registerLoudnessRoutes(router);
   registerPeopleRoutes(router);
   registerFeedRoutes(router);
   registerArtistRoutes(router);

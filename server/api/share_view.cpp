@@ -5,6 +5,7 @@
 // The first read by each member other than the owner counts one open.
 #include "api/routes.hpp"
 #include "api/shares.hpp"
+#include "api/tagged_download.hpp"
 #include "api/track_json.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
@@ -28,7 +29,11 @@ void writeSharedTrack(JsonOut& out, Connection& db, const Statement& r, App& app
   if (!r.isNull(11)) {
     auto audio = origin + app.presigner.mediaPath(r.view(11), downloadName(r.view(2), r.view(9)), notAfter);
     out.key("audioUrl").string(audio);
-    if (s.canDownload()) out.key("downloadUrl").string(audio + "&download=1");
+    if (s.canDownload()) {
+      TagGrant grant{.trackUid = r.text(1), .credits = includes(s, "credits"),
+                     .releaseInfo = includes(s, "releaseInfo"), .shareSlug = s.slug};
+      out.key("downloadUrl").string(audio + "&download=1" + tagQuery(app, r.view(11), grant));
+    }
   }
   if (!r.isNull(14)) out.key("peaks").raw(r.view(14));
   out.key("durationSeconds").number(r.real(8));

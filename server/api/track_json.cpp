@@ -1,6 +1,7 @@
 #include "api/track_json.hpp"
 
 #include "api/access.hpp"
+#include "api/tagged_download.hpp"
 #include "util/util.hpp"
 
 namespace vaelo::server {
@@ -37,6 +38,7 @@ void writeTrackAnalysis(JsonOut& out, const Statement& r) {
   out.key("camelot").stringOrNull(r.optText(19));
   out.key("energy").numberOrNull(r.optReal(20));
   out.key("status").string(r.view(21));
+  if (!r.isNull(27)) out.key("loudness").raw(r.view(27));
   out.endObject();
 }
 
@@ -50,7 +52,7 @@ void writeTrack(JsonOut& out, const Statement& r, App& app, const std::string& o
   if (!r.isNull(11)) {
     auto audio = mediaUrl(app, origin, r.view(11), downloadName(r.view(2), r.view(9)));
     out.key("audioUrl").string(audio);
-    out.key("downloadUrl").string(audio + "&download=1");
+    out.key("downloadUrl").string(audio + "&download=1" + tagQuery(app, r.view(11), fullFacts(r.text(1))));
   }
   if (!r.isNull(14)) out.key("peaks").raw(r.view(14));
   out.key("durationSeconds").number(r.real(8));
@@ -76,7 +78,7 @@ std::unordered_map<int64_t, std::string> alternatesByTrack(Connection& db, App& 
   std::unordered_map<int64_t, std::string> lists;
   auto& st = db.prepare(
       "SELECT a.track_id, a.uid, a.kind, a.label, a.file_format, a.file_size_bytes, a.duration_seconds, "
-      "a.object_key, a.created_at, t.title FROM alternates a JOIN tracks t ON t.id = a.track_id WHERE " VAELO_SCOPE_SQL
+      "a.object_key, a.created_at, t.title, t.uid FROM alternates a JOIN tracks t ON t.id = a.track_id WHERE " VAELO_SCOPE_SQL
       " AND (? IS NULL OR a.track_id = ?) ORDER BY a.id");
   st.bind(scope, trackId, trackId);
   while (st.step()) {
@@ -96,7 +98,7 @@ std::unordered_map<int64_t, std::string> alternatesByTrack(Connection& db, App& 
     out.key("fileFormat").string(format);
     if (playable) out.key("audioUrl").string(url);
     else out.key("audioUrl").null();
-    out.key("downloadUrl").string(url + "&download=1");
+    out.key("downloadUrl").string(url + "&download=1" + tagQuery(app, st.view(7), fullFacts(st.text(10))));
     out.key("durationSeconds").numberOrNull(st.optReal(6));
     out.key("fileSizeBytes").integer(st.i64(5));
     out.key("createdAt").string(st.view(8));

@@ -12,12 +12,12 @@
 
 namespace vaelo::server {
 
-// Columns 0..26 of every track read; the table is aliased `t`.
+// Columns 0..27 of every track read; the table is aliased `t`.
 #define VAELO_TRACK_COLUMNS                                                                                      \
   "t.id, t.uid, t.title, t.artist_name, t.status, t.is_explicit, t.added_at, t.version_label, "                   \
   "t.duration_seconds, t.file_format, t.file_size_bytes, t.audio_key, t.artwork_key, t.artwork, t.peaks, "       \
   "t.tag_ids, t.bpm, t.musical_key, t.scale, t.camelot, t.energy, t.analysis_status, t.clearance, "              \
-  "t.release_info, t.credits, t.splits, t.video_credits"
+  "t.release_info, t.credits, t.splits, t.video_credits, t.loudness"
 
 struct Scope;
 

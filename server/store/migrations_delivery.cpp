@@ -14,6 +14,15 @@ CREATE TABLE calendar_feeds (
   created_at TEXT NOT NULL
 );
 )SQL"},
+      {301, "loudness of the stored audio", R"SQL(
+ALTER TABLE tracks ADD COLUMN loudness TEXT;
+-- A measurement belongs to the file it was taken from: a new version's audio drops it.
+CREATE TRIGGER tracks_loudness_follows_audio AFTER UPDATE OF audio_key ON tracks
+WHEN OLD.audio_key IS NOT NEW.audio_key
+BEGIN
+  UPDATE tracks SET loudness = NULL WHERE id = NEW.id;
+END;
+)SQL"},
   };
 }
 
