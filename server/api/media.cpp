@@ -87,7 +87,13 @@ void serveObject(Context& ctx) {
     }
   }
   std::shared_ptr<std::FILE> file(std::fopen(path.c_str(), "rb"), FileCloser{});
-  if (!file) throw HttpError(404, "That file no longer exists.");
+  if (!file && path != ctx.app.objects.pathOf(key)) {
+    // The kept copy was replaced by a newer one meanwhile: the stored file is never wrong.
+    path = ctx.app.objects.pathOf(key);
+    size = ctx.app.objects.size(key);
+    if (size) file.reset(std::fopen(path.c_str(), "rb"), FileCloser{});
+  }
+  if (!file || !size) throw HttpError(404, "That file no longer exists.");
 
   auto& res = ctx.res;
   res.set_header("Accept-Ranges", "bytes");
