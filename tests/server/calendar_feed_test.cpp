@@ -18,7 +18,7 @@ std::string pathOf(const std::string& url) { return url.substr(url.find("/api/")
 nlohmann::json readWithIcalendar(const std::string& ics) {
   auto file = std::filesystem::temp_directory_path() / ("vaelo-feed-" + std::to_string(::getpid()) + ".ics");
   std::ofstream(file, std::ios::binary) << ics;
-  auto script = std::filesystem::path(__FILE__).parent_path() / "readers" / "ical_read.py";
+  auto script = std::filesystem::path(VAELO_READERS_DIR) / "ical_read.py";
   std::string cmd = "/usr/bin/python3 '" + script.string() + "' '" + file.string() + "' 2>&1";
   std::string out;
   if (FILE* p = popen(cmd.c_str(), "r")) {

@@ -38,7 +38,7 @@ struct Work {
 
 // The file's tags as mutagen reads them (one shape for every format).
 nlohmann::json mutagenTags(const fs::path& file) {
-  auto script = fs::path(__FILE__).parent_path() / "readers" / "tags_read.py";
+  auto script = fs::path(VAELO_READERS_DIR) / "tags_read.py";
   auto out = run("/usr/bin/python3 '" + script.string() + "' '" + file.string() + "' 2>&1");
   auto j = nlohmann::json::parse(out, nullptr, false);
   EXPECT_FALSE(j.is_discarded()) << out;
@@ -80,9 +80,11 @@ nlohmann::json uploadBytes(const Api& api, const std::string& filename, const st
   return done.body["track"];
 }
 
+// Every format the catalogue takes as a track's audio. (The tagger also writes Ogg Vorbis and
+// Opus, which the service accepts only as other files.)
 const char* const kEncoders[][2] = {
     {"mp3", "-c:a libmp3lame -b:a 128k"}, {"wav", "-c:a pcm_s16le"}, {"aiff", "-c:a pcm_s16be"},
-    {"flac", "-c:a flac"},                {"ogg", "-c:a libvorbis"},  {"m4a", "-c:a aac -b:a 128k"},
+    {"flac", "-c:a flac"},                {"m4a", "-c:a aac -b:a 128k"},
 };
 
 }  // namespace
@@ -224,10 +226,10 @@ TEST_F(TaggedDownloadTest, ShareDownloadsCarryOnlyWhatTheScopeIncludesAndForgedG
 }
 
 TEST_F(TaggedDownloadTest, FileTagLibCannotWriteArrivesAsStored) {
-  // An MP3 name over bytes that are no MPEG stream: nothing to tag, nothing broken.
+  // A FLAC name over bytes without a FLAC stream: TagLib cannot open it, so nothing is written.
   std::string junk(4096, '\0');
   for (size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 7919) % 251);
-  auto track = uploadBytes(*alice, "broken.mp3", junk);
+  auto track = uploadBytes(*alice, "broken.flac", junk);
   if (track.is_null()) GTEST_SKIP() << "the service refused the file at upload";
   auto url = alice->get("/api/tracks/" + track["id"].get<std::string>()).body["track"]["downloadUrl"].get<std::string>();
   EXPECT_EQ(fetch(url).raw, junk);
