@@ -5,6 +5,8 @@ import type {
   BulkTrackUpdate,
   CalendarEvent,
   CalendarEventInput,
+  CalendarFeed,
+  TrackLoudness,
   Comment,
   Conversation,
   CreatedApiKey,
@@ -202,6 +204,10 @@ export const api = {
   updateCalendarEvent: async (id: string, body: CalendarEventInput) =>
     field<CalendarEvent>(await send('PATCH', `/api/calendar/${seg(id)}`, body), 'event'),
   deleteCalendarEvent: (id: string): Promise<void> => done(send('DELETE', `/api/calendar/${seg(id)}`)),
+  measureLoudness: async (id: string) => field<TrackLoudness>(await send('POST', `/api/tracks/${seg(id)}/loudness`, {}), 'loudness'),
+  // The feed's address is a secret: screens keep it in their own state, never in a query entry.
+  calendarFeed: async () => field<CalendarFeed>(await get('/api/calendar/feed'), 'feed'),
+  renewCalendarFeed: async () => field<CalendarFeed>(await send('POST', '/api/calendar/feed', {}), 'feed'),
 
   // Conversations and messages
   conversations: async () => field<Conversation[]>(await get('/api/conversations'), 'conversations'),

@@ -40,6 +40,7 @@ const cases: Case[] = [
   ['createShare', [{}], {}, {}, [], [['shares', 'sent']]],
   ['revokeShare', ['s1'], undefined, {}, [], [['shares', 'sent'], ['shares', 'received']]],
   ['revokeAllShares', [], { count: 2 }, {}, [], [['shares', 'sent'], ['shares', 'received']]],
+  ['measureLoudness', ['t1'], {}, {}, [], [['track', 't1'], ['tracks']]],
   ['createCalendarEvent', [{}], {}, {}, [], [['calendar']]],
   ['updateCalendarEvent', ['e1', {}], {}, {}, [], [['calendar']]],
   ['deleteCalendarEvent', ['e1'], undefined, {}, [], [['calendar']]],

@@ -107,6 +107,7 @@ export const operationEffects: OperationEffects = {
   revokeShare: { stale: keys(queryKeys.shares('sent'), queryKeys.shares('received')) },
   revokeAllShares: { stale: keys(queryKeys.shares('sent'), queryKeys.shares('received')) },
   unlockShare: { write: ({ args, result }) => [[queryKeys.share(args[0]), result]] },
+  measureLoudness: { scope: ([id]) => `track:${id}`, stale: ({ args }) => [queryKeys.track(args[0]), queryKeys.tracks()] },
   createCalendarEvent: { creates: true, stale: calendarStale },
   updateCalendarEvent: { scope: ([id]) => `event:${id}`, stale: calendarStale },
   deleteCalendarEvent: { scope: ([id]) => `event:${id}`, stale: calendarStale },

@@ -20,6 +20,20 @@ export interface TrackAnalysis {
   camelot: string | null
   energy: number | null
   status: AnalysisStatus
+  /** Measured by the service over the whole stored file; absent until measured. */
+  loudness?: TrackLoudness | null
+}
+
+/** EBU R128 figures of a track's audio, in its own channels and sample rate. */
+export interface TrackLoudness {
+  /** Integrated loudness; null for silence. */
+  integratedLufs: number | null
+  loudnessRange: number | null
+  /** True peak of each channel, in channel order. */
+  truePeakDbtp: (number | null)[]
+  channels: number
+  sampleRate: number
+  measuredAt: IsoTime
 }
 
 export interface Credit {
@@ -276,6 +290,9 @@ export interface UserSettings {
   muteActivityNotifications?: boolean
   epkHeadline?: string
   epkSocials?: Record<string, string>
+  /** The delivery target the deliverables panel compares loudness with. */
+  loudnessTargetLufs?: number
+  truePeakCeilingDbtp?: number
   [member: string]: unknown
 }
 
@@ -524,6 +541,13 @@ export interface CalendarEvent {
   notes: string | null
   remindDaysBefore: number[]
   source: string
+}
+
+/** The private iCalendar address of the member's calendar, for calendar programs to subscribe to. */
+export interface CalendarFeed {
+  url: string
+  /** The service answers only on this machine: programs elsewhere cannot reach the address. */
+  localOnly: boolean
 }
 
 export interface CalendarEventInput {

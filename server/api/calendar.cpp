@@ -153,7 +153,8 @@ void registerCalendarRoutes(Router& r) {
     if (e.client) set("UPDATE calendar_events SET client = ? WHERE id = ?", *e.client);
     if (e.notes) set("UPDATE calendar_events SET notes = ? WHERE id = ?", *e.notes);
     if (e.color) set("UPDATE calendar_events SET color = ? WHERE id = ?", *e.color);
-    set("UPDATE calendar_events SET updated_at = ? WHERE id = ?", nowIso());
+    // Each edit is a new revision for calendar programs subscribed to the feed.
+    set("UPDATE calendar_events SET updated_at = ?, sequence = sequence + 1 WHERE id = ?", nowIso());
     tx.commit();
     ctx.send({{"event", loadEvent(*db, id)}});
   });

@@ -2,6 +2,7 @@
 // presigned PUT that stores an upload. Neither takes a key: the signature is the permission.
 #include "api/media_types.hpp"
 #include "api/routes.hpp"
+#include "api/tagged_download.hpp"
 #include "http/error.hpp"
 #include "util/disk_full.hpp"
 #include "util/util.hpp"
@@ -75,8 +76,25 @@ void serveObject(Context& ctx) {
     throw HttpError(403, "This link has expired or is not valid.");
   auto size = ctx.app.objects.size(key);
   if (!size) throw HttpError(404, "That file no longer exists.");
-  std::shared_ptr<std::FILE> file(std::fopen(ctx.app.objects.pathOf(key).c_str(), "rb"), FileCloser{});
-  if (!file) throw HttpError(404, "That file no longer exists.");
+  auto path = ctx.app.objects.pathOf(key);
+  if (ctx.query("download") == "1") {
+    if (auto tagged = taggedDownload(ctx.app, key, ctx.query("tag").value_or(""), ctx.query("tagsig").value_or(""))) {
+      std::error_code ec;
+      auto taggedSize = std::filesystem::file_size(*tagged, ec);
+      if (!ec) {
+        path = *tagged;
+        size = taggedSize;
+      }
+    }
+  }
+  std::shared_ptr<std::FILE> file(std::fopen(path.c_str(), "rb"), FileCloser{});
+  if (!file && path != ctx.app.objects.pathOf(key)) {
+    // The kept copy was replaced by a newer one meanwhile: the stored file is never wrong.
+    path = ctx.app.objects.pathOf(key);
+    size = ctx.app.objects.size(key);
+    if (size) file.reset(std::fopen(path.c_str(), "rb"), FileCloser{});
+  }
+  if (!file || !size) throw HttpError(404, "That file no longer exists.");
 
   auto& res = ctx.res;
   res.set_header("Accept-Ranges", "bytes");

@@ -5,6 +5,7 @@
 #include "api/pictures.hpp"
 #include "api/object_refs.hpp"
 #include "api/routes.hpp"
+#include "api/tagged_download.hpp"
 #include "api/shares.hpp"
 #include "domain/conversations.hpp"
 #include "domain/vaelos.hpp"
@@ -73,7 +74,9 @@ nlohmann::json attachmentJson(Connection& db, const Viewer& v, const RawAttachme
           // The address ends with the listening window, not a day later.
           std::optional<int64_t> notAfter;
           if (expires) notAfter = unixFromIso(*expires);
-          if (auto audio = trackAudioUrl(t, v.app, v.origin, notAfter)) out["audioUrl"] = *audio;
+          // Playing ignores the tag query; saving the attachment ("&download=1") gets a tagged copy.
+          if (auto audio = trackAudioUrl(t, v.app, v.origin, notAfter))
+            out["audioUrl"] = *audio + tagQuery(v.app, t.view(TrackColumn::AudioKey), basicFacts(t.text(TrackColumn::Uid)));
         }
       } else {
         expired = true;

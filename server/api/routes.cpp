@@ -41,6 +41,8 @@ void registerAllRoutes(Router& router) {
   registerMessageRoutes(router);
   registerNotificationRoutes(router);
   registerCalendarRoutes(router);
+  registerCalendarFeedRoutes(router);
+  registerLoudnessRoutes(router);
   registerPeopleRoutes(router);
   registerFeedRoutes(router);
   registerArtistRoutes(router);

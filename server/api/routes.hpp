@@ -25,6 +25,8 @@ void registerSharePageRoutes(Router& router);     // share_page.cpp: the landing
 void registerMessageRoutes(Router& router);       // messages.cpp: conversations and messages
 void registerNotificationRoutes(Router& router);  // notifications.cpp
 void registerCalendarRoutes(Router& router);      // calendar.cpp: calendar and the Google stand-ins
+void registerCalendarFeedRoutes(Router& router);  // calendar_feed.cpp: the private iCalendar feed
+void registerLoudnessRoutes(Router& router);      // loudness.cpp: EBU R128 figures of a track's audio
 void registerPeopleRoutes(Router& router);        // people.cpp: friends, profiles, contacts, referrals, deletion
 void registerFeedRoutes(Router& router);          // feed.cpp
 void registerArtistRoutes(Router& router);        // artists.cpp

@@ -4,6 +4,7 @@
 // addresses that check all of that again.
 #include "api/routes.hpp"
 #include "api/shares.hpp"
+#include "api/tagged_download.hpp"
 #include "api/track_json.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"
@@ -327,15 +328,19 @@ std::optional<std::pair<ShareRecord, int64_t>> visitorTrack(Context& ctx) {
 
 void redirectToAudio(Context& ctx, const ShareRecord& s, int64_t row, bool download) {
   auto db = ctx.app.db.lease();
-  auto& st = db->prepare("SELECT audio_key, title, file_format FROM tracks WHERE id = ?");
+  auto& st = db->prepare("SELECT audio_key, title, file_format, uid FROM tracks WHERE id = ?");
   st.bind(row);
   if (!st.step() || st.isNull(0)) throw HttpError(404, "Not found.");
   // The address ends with the share at the latest.
   std::optional<int64_t> notAfter;
   if (s.expiresAt) notAfter = unixFromIso(*s.expiresAt);
   auto url = ctx.app.presigner.mediaPath(st.view(0), downloadName(st.view(1), st.view(2)), notAfter);
+  if (download) {
+    auto part = [&](const char* name) { return s.scope.value(name, false) == true; };
+    url += "&download=1" + tagQuery(ctx.app, st.view(0), {.trackUid = st.text(3), .credits = part("credits"),
+                                                          .releaseInfo = part("releaseInfo"), .shareSlug = s.slug});
+  }
   st.reset();
-  if (download) url += "&download=1";
   redirect(ctx, 302, url);
 }
 

@@ -5,6 +5,7 @@
 // The first read by each member other than the owner counts one open.
 #include "api/routes.hpp"
 #include "api/shares.hpp"
+#include "api/tagged_download.hpp"
 #include "api/track_json.hpp"
 #include "http/error.hpp"
 #include "util/util.hpp"

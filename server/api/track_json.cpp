@@ -1,6 +1,7 @@
 #include "api/track_json.hpp"
 
 #include "api/access.hpp"
+#include "api/tagged_download.hpp"
 #include "domain/shares.hpp"
 #include "util/util.hpp"
 
@@ -85,7 +86,14 @@ void writeTrack(JsonOut& out, const Statement& r, App& app, const std::string& o
   }
   if (auto audio = trackAudioUrl(r, app, origin, showing.notAfter)) {
     out.key("audioUrl").string(*audio);
-    if (!share || share->canDownload()) out.key("downloadUrl").string(*audio + "&download=1");
+    if (!share) {
+      out.key("downloadUrl").string(*audio + "&download=1" + tagQuery(app, r.view(C::AudioKey), fullFacts(r.text(C::Uid))));
+    } else if (share->canDownload()) {
+      // A share's download carries only the facts its scope includes, and links the share.
+      TagGrant grant{.trackUid = r.text(C::Uid), .credits = shows("credits"), .releaseInfo = shows("releaseInfo"),
+                     .shareSlug = share->slug};
+      out.key("downloadUrl").string(*audio + "&download=1" + tagQuery(app, r.view(C::AudioKey), grant));
+    }
   }
   if (!r.isNull(C::Peaks)) out.key("peaks").raw(r.view(C::Peaks));
   out.key("fileFormat").string(r.view(C::FileFormat));
@@ -102,6 +110,7 @@ void writeTrack(JsonOut& out, const Statement& r, App& app, const std::string& o
   out.key("camelot").stringOrNull(r.optText(C::Camelot));
   out.key("energy").numberOrNull(r.optReal(C::Energy));
   out.key("status").string(r.view(C::AnalysisStatus));
+  if (!r.isNull(C::Loudness)) out.key("loudness").raw(r.view(C::Loudness));
   out.endObject();
   out.key("versionLabel").stringOrNull(r.optText(C::VersionLabel));
   if (shows("clearance") && !r.isNull(C::Clearance)) out.key("clearance").raw(r.view(C::Clearance));
@@ -119,7 +128,7 @@ std::unordered_map<int64_t, std::string> alternatesByTrack(Connection& db, App& 
   std::unordered_map<int64_t, std::string> lists;
   auto& st = db.prepare(
       "SELECT a.track_id, a.uid, a.kind, a.label, a.file_format, a.file_size_bytes, a.duration_seconds, "
-      "a.object_key, a.created_at, t.title FROM alternates a JOIN tracks t ON t.id = a.track_id WHERE " VAELO_SCOPE_SQL
+      "a.object_key, a.created_at, t.title, t.uid FROM alternates a JOIN tracks t ON t.id = a.track_id WHERE " VAELO_SCOPE_SQL
       " AND (? IS NULL OR a.track_id = ?) ORDER BY a.id");
   st.bind(scope, trackId, trackId);
   while (st.step()) {
@@ -139,7 +148,7 @@ std::unordered_map<int64_t, std::string> alternatesByTrack(Connection& db, App& 
     out.key("fileFormat").string(format);
     if (playable) out.key("audioUrl").string(url);
     else out.key("audioUrl").null();
-    out.key("downloadUrl").string(url + "&download=1");
+    out.key("downloadUrl").string(url + "&download=1" + tagQuery(app, st.view(7), fullFacts(st.text(10))));
     out.key("durationSeconds").numberOrNull(st.optReal(6));
     out.key("fileSizeBytes").integer(st.i64(5));
     out.key("createdAt").string(st.view(8));

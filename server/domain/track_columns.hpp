@@ -12,7 +12,8 @@
   X(FileFormat, file_format) X(FileSizeBytes, file_size_bytes) X(AudioKey, audio_key) X(ArtworkKey, artwork_key) \
   X(Artwork, artwork) X(Peaks, peaks) X(TagIds, tag_ids) X(Bpm, bpm) X(MusicalKey, musical_key) X(Scale, scale) \
   X(Camelot, camelot) X(Energy, energy) X(AnalysisStatus, analysis_status) X(Clearance, clearance)              \
-  X(ReleaseInfo, release_info) X(Credits, credits) X(Splits, splits) X(VideoCredits, video_credits)
+  X(ReleaseInfo, release_info) X(Credits, credits) X(Splits, splits) X(VideoCredits, video_credits)   \
+  X(Loudness, loudness)
 
 #define VAELO_TRACK_SQL_COLUMN(name, column) ", t." #column
 #define VAELO_TRACK_COLUMNS "t.id" VAELO_TRACK_COLUMN_LIST(VAELO_TRACK_SQL_COLUMN)

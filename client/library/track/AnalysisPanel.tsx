@@ -1,9 +1,10 @@
 import { useEffect, useState } from 'react'
-import type { Scale, Track } from '../../service'
+import { useApiMutation, type Scale, type Track } from '../../service'
 import { Button } from '../../kit/Button'
 import { useAnalysis } from '../../ingest'
 import { camelotFor } from '../filter/camelot'
 import { useTrackUpdate } from './parts'
+import { loudnessFigures } from './loudness'
 import { parseBpm, PITCHES, pitchChoice } from './rules'
 
 const selectClass = 'h-9 rounded-lg border border-line bg-surface px-2 text-[13px] text-ink'
@@ -29,6 +30,10 @@ export function AnalysisPanel({ track }: { track: Track }) {
   const pitch = pitchChoice(a?.key)
   const scale = a?.scale === 'minor' ? 'min' : a?.scale === 'major' ? 'maj' : '-'
   const camelot = a?.camelot || camelotFor(a?.key, a?.scale)
+  // Loudness is measured by the service over the whole stored file, beside the page's scan.
+  const measure = useApiMutation('measureLoudness')
+  const measureLoudness = () => measure.mutate([track.id], { onError: () => {} })
+  const loudness = a?.loudness ? loudnessFigures(a.loudness) : null
 
   return (
     <div className="max-w-xl space-y-5" data-testid="analysis-panel">
@@ -36,7 +41,14 @@ export function AnalysisPanel({ track }: { track: Track }) {
         <span className="text-[13px] font-medium text-ink" data-testid="analysis-status">
           {scanning ? 'Scanning…' : status === 'failed' ? 'Scan failed' : 'Key + tempo'}
         </span>
-        <Button size="sm" disabled={!hasAudio || !analysis.supported || scanning} onClick={() => analysis.scan(track)}>
+        <Button
+          size="sm"
+          disabled={!hasAudio || !analysis.supported || scanning}
+          onClick={() => {
+            analysis.scan(track)
+            measureLoudness()
+          }}
+        >
           {status === 'failed' ? 'Retry' : status === 'done' ? 'Rescan' : 'Scan'}
         </Button>
       </div>
@@ -92,6 +104,25 @@ export function AnalysisPanel({ track }: { track: Track }) {
         </span>
         <span className="text-ink-3">Energy</span>
         <span className="text-ink">{typeof a?.energy === 'number' ? `${Math.round(a.energy * 100)}%` : '-'}</span>
+        <span className="text-ink-3">Loudness</span>
+        <span className="flex items-center gap-3 text-ink tabular-nums" data-testid="analysis-loudness">
+          {loudness ? loudness.integrated : measure.isPending ? 'Measuring…' : '-'}
+          {!loudness && hasAudio && !measure.isPending && (
+            <Button size="sm" variant="ghost" onClick={measureLoudness}>
+              Measure
+            </Button>
+          )}
+        </span>
+        {loudness && (
+          <>
+            <span className="text-ink-3">Loudness range</span>
+            <span className="text-ink tabular-nums">{loudness.range}</span>
+            <span className="text-ink-3">True peak</span>
+            <span className="text-ink tabular-nums" data-testid="analysis-true-peak">
+              {loudness.truePeak}
+            </span>
+          </>
+        )}
       </div>
     </div>
   )

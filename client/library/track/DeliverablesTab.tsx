@@ -1,15 +1,55 @@
 import { useRef, useState } from 'react'
+import { useQuery } from '@tanstack/react-query'
 import { Download, Trash2, Upload } from 'lucide-react'
-import { applyCacheEffect, useApiMutation, type Alternate, type Track } from '../../service'
+import { applyCacheEffect, queries, useApiMutation, type Alternate, type Track, type TrackLoudness } from '../../service'
 import { Button } from '../../kit/Button'
 import { saveAddress } from '../../kit/download'
 import { formatDuration } from '../../kit/format'
 import { uploadAlternate } from '../../ingest'
 import { notifyError } from '../notices'
+import { deliveryNotes, TARGET_CHOICES, targetOf } from './loudness'
 import { ProxyPlayButton, Section } from './parts'
 import { ALTERNATE_KINDS, alternateProxy, kindLabel } from './rules'
 
 const DELIVERABLE_ACCEPT = '.wav,.mp3,.aiff,.aif,.flac,.m4a,.zip,audio/*'
+
+/** How the master's loudness sits against the member's delivery target: information, never a warning. */
+function LoudnessReadiness({ loudness }: { loudness: TrackLoudness }) {
+  const user = useQuery(queries.me()).data
+  const save = useApiMutation('updateProfile')
+  const target = targetOf(user?.settings)
+  const { onTarget, lines } = deliveryNotes(loudness, target)
+  const choose = (lufs: number) => {
+    if (user) save.mutate([{ settings: { ...user.settings, loudnessTargetLufs: lufs } }], { onError: () => {} })
+  }
+  return (
+    <div className="mb-4 rounded-lg border border-line bg-canvas p-3" data-testid="loudness-readiness">
+      <div className="flex flex-wrap items-center justify-between gap-2">
+        <p className="text-[13px] font-medium text-ink">{onTarget ? 'Loudness fits your delivery target' : 'Loudness against your delivery target'}</p>
+        <select
+          aria-label="Delivery target"
+          value={target.integratedLufs}
+          onChange={(e) => choose(Number(e.target.value))}
+          className="h-8 rounded-lg border border-line bg-surface px-2 text-[12.5px] text-ink"
+        >
+          {TARGET_CHOICES.some(([v]) => v === target.integratedLufs) ? null : (
+            <option value={target.integratedLufs}>{target.integratedLufs} LUFS</option>
+          )}
+          {TARGET_CHOICES.map(([v, label]) => (
+            <option key={v} value={v}>
+              {label}
+            </option>
+          ))}
+        </select>
+      </div>
+      {lines.map((line) => (
+        <p key={line} className="mt-1.5 text-[12.5px] text-ink-2">
+          {line}
+        </p>
+      ))}
+    </div>
+  )
+}
 
 export function DeliverablesTab({ track }: { track: Track }) {
   const alternates = track.alternates ?? []
@@ -31,6 +71,7 @@ export function DeliverablesTab({ track }: { track: Track }) {
 
   return (
     <Section title="Deliverables" kicker="Alternates & stems">
+      {track.analysis?.loudness && <LoudnessReadiness loudness={track.analysis.loudness} />}
       {alternates.length === 0 ? (
         <p className="mb-4 text-[13px] text-ink-3">Link instrumentals, TV mixes, clean edits, a cappellas or stems for delivery.</p>
       ) : (

@@ -7,6 +7,7 @@ import { Chip } from '../../kit/Chip'
 import { cx } from '../../kit/cx'
 import { isEditable } from './editor'
 import { EventEditor } from './EventEditor'
+import { CalendarFeedButton } from './CalendarFeedDialog'
 import { GoogleSyncButton } from './GoogleSyncButton'
 import {
   EVENT_TYPES,
@@ -193,6 +194,7 @@ export function CalendarView() {
           Today
         </Button>
         <div className="ml-auto flex flex-wrap items-center gap-2">
+          <CalendarFeedButton />
           <GoogleSyncButton />
           <div className="flex rounded-lg border border-line p-0.5" role="group" aria-label="View">
             {(['month', 'agenda'] as const).map((v) => (
