@@ -70,7 +70,8 @@ TEST_F(CalendarFeedTest, FeedCarriesEveryEntryAsAnAllDayEventThatIcalendarReads)
   auto yearEnd = addEvent(*alice, {{"title", "Year end"}, {"type", "tour"}, {"startDate", "2025-12-31"}});
 
   auto url = feedUrl(*alice);
-  EXPECT_EQ(url.rfind("http://localhost:8787/api/calendar/feed/", 0), 0u) << url;
+  // Built on the service's public origin: here, the loopback address it was started on.
+  EXPECT_EQ(url.rfind("http://localhost:" + std::to_string(alice->port()) + "/api/calendar/feed/", 0), 0u) << url;
   EXPECT_TRUE(url.ends_with(".ics"));
   EXPECT_TRUE(alice->get("/api/calendar/feed").body["feed"]["localOnly"].get<bool>());
   EXPECT_EQ(feedUrl(*alice), url) << "the address stays the same until the member asks for a new one";
