@@ -33,11 +33,11 @@ describe('calendar feed', () => {
     const address = dialog.getByRole('textbox', { name: 'Calendar address' })
     await poll(() => address.inputValue()).toMatch(/\/api\/calendar\/feed\/[\w-]{20,}\.ics$/)
     const first = await address.inputValue()
-    await expect(dialog.getByText('only calendar programs on this machine can read this address')).toBeVisible()
+    await poll(() => dialog.getByText('only calendar programs on this machine can read this address').isVisible()).toBe(true)
 
     await dialog.getByRole('button', { name: 'Copy' }).click()
     await poll(() => page.evaluate(() => navigator.clipboard.readText())).toBe(first)
-    await expect(dialog.getByRole('button', { name: 'Copied' })).toBeVisible()
+    await poll(() => dialog.getByRole('button', { name: 'Copied' }).isVisible()).toBe(true)
     const feed = await fetchFeed(first)
     expect(feed.status).toBe(200)
     expect(await feed.text()).toContain('SUMMARY:Single out\\, finally')
