@@ -1,7 +1,7 @@
 #include "api/tagged_download.hpp"
 
 #include "domain/tagging.hpp"
-#include "http/fields.hpp"
+#include "domain/fields.hpp"
 #include "util/util.hpp"
 
 #include <build_settings.h>

@@ -1,4 +1,5 @@
 #include "domain/members.hpp"
+#include "domain/track_fields.hpp"
 #include "cli/commands.hpp"
 #include "util/util.hpp"
 
