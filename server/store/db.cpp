@@ -4,6 +4,8 @@
 #include "util/disk_full.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <stdexcept>
 
 namespace vaelo::server {
@@ -132,7 +134,28 @@ void Connection::resetBusy() {
 int64_t Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 int Connection::changes() const { return sqlite3_changes(db_); }
 
+namespace {
+// Called while another connection holds the database's write lock. A writer inside a
+// Transaction also holds the process's writer lock, so waiting on that wakes the moment it
+// commits; a single-statement writer (or another process) holds only SQLite's, so the wait is
+// a short step before trying again. Gives up after about ten seconds, as the old timeout did.
+int waitForWriters(void* writers, int attempts) {
+  if (attempts >= 5000) return 0;
+  auto* lock = static_cast<std::recursive_timed_mutex*>(writers);
+  if (lock->try_lock_for(std::chrono::milliseconds(2))) {
+    lock->unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 1;
+}
+}  // namespace
+
 Transaction::Transaction(Connection& db) : db_(db) {
+  // Bounded like SQLite's own wait: past it, BEGIN IMMEDIATE waits (and fails) as before.
+  if (auto* writers = db_.writers()) {
+    queued_ = std::unique_lock(*writers, std::defer_lock);
+    [[maybe_unused]] bool queued = queued_.try_lock_for(std::chrono::seconds(10));
+  }
   // A read left half-stepped would pin an old snapshot and make the write lock fail.
   db_.resetBusy();
   db_.prepare("BEGIN IMMEDIATE").bind().run();
@@ -148,6 +171,7 @@ Transaction::~Transaction() {
 void Transaction::commit() {
   db_.prepare("COMMIT").bind().run();
   done_ = true;
+  if (queued_.owns_lock()) queued_.unlock();
 }
 
 ReadTransaction::ReadTransaction(Connection& db) : db_(db) {
@@ -179,7 +203,10 @@ Database::Lease Database::lease() {
       return Lease(*this, std::move(conn));
     }
   }
-  return Lease(*this, std::make_unique<Connection>(file_));
+  auto conn = std::make_unique<Connection>(file_);
+  conn->shareWriters(&writers_);
+  sqlite3_busy_handler(conn->raw(), waitForWriters, &writers_);
+  return Lease(*this, std::move(conn));
 }
 
 void Database::giveBack(std::unique_ptr<Connection> conn) {

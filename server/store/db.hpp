@@ -142,13 +142,19 @@ class Connection {
   int64_t lastInsertRowId() const;
   int changes() const;
   sqlite3* raw() { return db_; }
+  // The write lock this process's connections to the database share (set by Database).
+  std::recursive_timed_mutex* writers() const { return writers_; }
+  void shareWriters(std::recursive_timed_mutex* writers) { writers_ = writers; }
 
  private:
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
+  std::recursive_timed_mutex* writers_ = nullptr;
 };
 
 // BEGIN IMMEDIATE takes the write lock up front, so two writers never deadlock on an upgrade.
+// Writers of one process first queue on a shared lock: SQLite's busy wait sleeps in steps of up
+// to 100 ms, and in a crowd of writers one could sleep through every free moment for seconds.
 class Transaction {
  public:
   explicit Transaction(Connection& db);
@@ -157,6 +163,7 @@ class Transaction {
 
  private:
   Connection& db_;
+  std::unique_lock<std::recursive_timed_mutex> queued_;
   bool done_ = false;
 };
 
@@ -199,6 +206,7 @@ class Database {
   std::filesystem::path file_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Connection>> idle_;
+  std::recursive_timed_mutex writers_;
 };
 
 }  // namespace vaelo::server

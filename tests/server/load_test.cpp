@@ -194,8 +194,8 @@ TEST(LoadTest, ACrowdOnFreshConnectionsIsAcceptedInTime) {
         cli.set_read_timeout(10);
         auto start = std::chrono::steady_clock::now();
         // Reads and writes alike: a write on a fresh connection must land too.
-        auto r = (writeEvery && i % writeEvery == 0) ? cli.Post("/api/tags", auth,
-                                          "{\"name\":\"t" + std::to_string(c) + "-" + std::to_string(i) + "\"}",
+        auto r = (writeEvery && i % writeEvery == 0) ? cli.Post("/api/vaelos", auth,
+                                          "{\"name\":\"v" + std::to_string(c) + "-" + std::to_string(i) + "\"}",
                                           "application/json")
                                : cli.Get("/api/me", auth);
         mine.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -224,6 +224,6 @@ TEST(LoadTest, ACrowdOnFreshConnectionsIsAcceptedInTime) {
   EXPECT_EQ(failures.load(), 0);
   for (const char* counter : {"ListenOverflows", "ListenDrops"})
     EXPECT_EQ(after[counter] - before[counter], 0) << counter << (isolated ? "" : " (counted machine-wide)");
-  // No write lost: every answered tag is there.
-  EXPECT_EQ(alice.get("/api/tags").body["tags"].size(), static_cast<size_t>(written.load()));
+  // No write lost: every answered vaelo is there.
+  EXPECT_EQ(alice.get("/api/vaelos").body["vaelos"].size(), static_cast<size_t>(written.load()));
 }
