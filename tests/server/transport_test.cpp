@@ -135,8 +135,8 @@ TEST_F(TransportTest, RequestsTheLibraryWouldMisreadGetAJsonRefusal) {
       {"two different lengths", post("/api/tags", "Content-Length: 2\r\nContent-Length: 3\r\n"), "{}", 400},
       {"length beyond any upload", post("/api/tags", "Content-Length: 99999999999\r\n"), "{}", 413},
       {"not HTTP", "GARBAGE\r\n\r\n", "", 400},
-      {"address too long", "GET /api/" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "", 414},
-      {"odd path", "GET /%zz/../x HTTP/1.1\r\nHost: x\r\n\r\n", "", 404},
+      {"address too long", "GET /api/" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "", 414},
+      {"odd path", "GET /%zz/../x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", "", 404},
   };
   for (const auto& c : cases) {
     auto r = exchange(server.port(), c.request, c.body);
@@ -154,12 +154,12 @@ TEST_F(TransportTest, RangeHeadersThatCannotBeReadAreIgnored) {
   ASSERT_EQ(whole.status, 200);
   auto path = audio.substr(audio.find("/api/"));
   for (std::string range : {"bytes=zz", "bytes=5-1", "pages=1-2", "bytes=--"}) {
-    auto r = exchange(server.port(), "GET " + path + " HTTP/1.1\r\nHost: x\r\nRange: " + range + "\r\n\r\n");
+    auto r = exchange(server.port(), "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: " + range + "\r\n\r\n");
     EXPECT_EQ(r.status, 200) << range << "\n" << r.head;
     EXPECT_NE(r.head.find("Content-Length: " + std::to_string(whole.raw.size())), std::string::npos)
         << range << "\n" << r.head;
   }
-  auto me = exchange(server.port(), "GET /api/me HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + alice->key() +
+  auto me = exchange(server.port(), "GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + alice->key() +
                                         "\r\nRange: bytes=zz\r\n\r\n");
   EXPECT_EQ(me.status, 200) << me.head;
   EXPECT_EQ(me.body["user"]["username"], "alice");
