@@ -5,7 +5,7 @@
 namespace vaelo::host {
 namespace {
 
-constexpr std::array<Component, 22> kComponents{{
+constexpr std::array<Component, 23> kComponents{{
     // In the interface documents.
     {"essentia.js", "AGPL-3.0", "audio analysis (Essentia in WebAssembly)"},
     {"react", "MIT", "interface"},
@@ -17,6 +17,7 @@ constexpr std::array<Component, 22> kComponents{{
     {"lucide-react", "ISC", "icons"},
     {"motion", "MIT", "animation"},
     {"music-metadata", "MIT", "tags of uploaded audio"},
+    {"fflate", "MIT", "ZIP of a set with its audio files"},
     {"tailwindcss", "MIT", "styles"},
     {"@fontsource-variable/inter", "OFL-1.1", "the Inter typeface"},
     // In the program.
