@@ -354,7 +354,8 @@ export async function startStack(options: ServiceOptions = {}) {
  */
 export async function dblclickRow(page: Page, title: string): Promise<void> {
   const row = page.getByTestId('page').getByTestId('track-row').filter({ has: page.getByRole('link', { name: title, exact: true }) })
-  await row.locator('a + span').dblclick()
+  // The line under the title: the title's own line holds the link and its waiting mark.
+  await row.locator('span:has(> a) + span').dblclick()
 }
 
 /**
