@@ -20,7 +20,7 @@ describe('workspace switch', () => {
   it('empties the cache and reloads every list under the new workspace', async () => {
     const { page, context, sent } = await stack.open()
     await seedKey(page, key)
-    const sidebar = page.getByRole('complementary', { name: 'Sidebar' })
+    const sidebar = page.getByRole('navigation', { name: 'Sidebar' })
     await poll(() => sidebar.getByText('Personal mix').isVisible()).toBe(true)
 
     await page.getByRole('button', { name: /Lena Lead/ }).click()
